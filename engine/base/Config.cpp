@@ -1,0 +1,91 @@
+#include "engine/base/Config.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+
+std::string trim(const std::string& text) {
+    const char* space = " \t\r\n";
+    size_t begin = text.find_first_not_of(space);
+    if (begin == std::string::npos) {
+        return "";
+    }
+    size_t end = text.find_last_not_of(space);
+    return text.substr(begin, end - begin + 1);
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    out = buffer.str();
+    return true;
+}
+
+Config loadDefault() {
+    const char* fromEnv = std::getenv("KESTRO_CONFIG");
+    std::string path = (fromEnv && *fromEnv) ? fromEnv : KESTRO_DEFAULT_CONFIG_FILE;
+    std::string text;
+    if (!readFile(path, text)) {
+        std::fprintf(stderr, "engine: settings file %s cannot be read; running without settings\n",
+                     path.c_str());
+        return Config();
+    }
+    return Config::parse(text);
+}
+
+Config& sharedStorage() {
+    static Config config = loadDefault();
+    return config;
+}
+
+}  // namespace
+
+Config& Config::shared() { return sharedStorage(); }
+
+bool Config::loadShared(const std::string& path) {
+    std::string text;
+    if (!readFile(path, text)) {
+        std::fprintf(stderr, "engine: settings file %s cannot be read\n", path.c_str());
+        return false;
+    }
+    sharedStorage() = parse(text);
+    return true;
+}
+
+Config Config::parse(const std::string& text) {
+    Config config;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string stripped = trim(line);
+        if (stripped.empty() || stripped[0] == '#') {
+            continue;
+        }
+        size_t equals = stripped.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        config.m_values[trim(stripped.substr(0, equals))] = trim(stripped.substr(equals + 1));
+    }
+    return config;
+}
+
+std::string Config::get(const std::string& key, const std::string& fallback) const {
+    auto it = m_values.find(key);
+    return it == m_values.end() ? fallback : it->second;
+}
+
+bool Config::has(const std::string& key) const { return m_values.count(key) != 0; }
+
+void Config::set(const std::string& key, const std::string& value) { m_values[key] = value; }
+
+}  // namespace engine

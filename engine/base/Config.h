@@ -1,0 +1,36 @@
+// engine/base: the foundation every other engine area stands on (settings of the build,
+// reference counting, logging). Depends on nothing but the standard library.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace engine {
+
+// Settings of the build (pass phrases, consumer keys, hosts, identity), read once from a
+// "KEY=value" file. The file is the one named by the environment variable KESTRO_CONFIG, or
+// else the build's generated settings file. Secrets are never logged by this class.
+class Config {
+public:
+    // The process-wide settings, loaded on first use. A missing or unreadable file gives an
+    // empty set and one line on standard error.
+    static Config& shared();
+
+    // Replaces the process-wide settings with those of `path` (tests, tools). Returns false
+    // and keeps the current settings when the file cannot be read.
+    static bool loadShared(const std::string& path);
+
+    // Parses "KEY=value" lines; blank lines and lines starting with '#' are skipped, and so is
+    // any line without '='. Later duplicates win.
+    static Config parse(const std::string& text);
+
+    // The value of `key`, or `fallback` when the key is absent.
+    std::string get(const std::string& key, const std::string& fallback = "") const;
+    bool has(const std::string& key) const;
+    void set(const std::string& key, const std::string& value);
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+}  // namespace engine
