@@ -68,7 +68,7 @@ FileUtils* FileUtils::getInstance() {
 
 FileUtils::FileUtils() {
     const char* root = std::getenv("KESTRO_RESOURCE_DIR");
-    m_resourceRoot = (root && *root) ? withTrailingSlash(root) : "./";
+    m_resourceRoot = withTrailingSlash((root && *root) ? root : KESTRO_DEFAULT_RESOURCE_DIR);
 }
 
 void FileUtils::setResourceRoot(const std::string& root) {

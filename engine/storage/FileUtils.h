@@ -15,7 +15,7 @@ public:
     static FileUtils* getInstance();
 
     // Folder of the package resources (a trailing "/" is added when missing). Default: the
-    // environment variable KESTRO_RESOURCE_DIR, else the current directory.
+    // environment variable KESTRO_RESOURCE_DIR, else the build's resource folder.
     void setResourceRoot(const std::string& root);
     const std::string& getResourceRoot() const { return m_resourceRoot; }
 
