@@ -1,0 +1,32 @@
+#pragma once
+
+namespace engine {
+
+// Base of every engine object that is shared between owners (nodes, actions, listeners, textures).
+// An object starts with one reference, owned by whoever created it; retain() adds an owner,
+// release() drops one and deletes the object when none is left. autorelease() hands the creator's
+// reference to the AutoreleasePool, which drops it when the director drains the pool at the end of
+// the frame: that is how create() functions return objects the caller does not have to release.
+// Main thread only: the count is not atomic.
+class Ref {
+public:
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+
+    void retain();
+    // Deletes the object when this was the last reference. Releasing an object without a
+    // reference left is a programmer mistake and asserts.
+    void release();
+    // Moves one reference to the autorelease pool; returns this object for chaining.
+    Ref* autorelease();
+    unsigned int getReferenceCount() const { return m_referenceCount; }
+
+protected:
+    Ref() = default;
+    virtual ~Ref();
+
+private:
+    unsigned int m_referenceCount = 1;
+};
+
+}  // namespace engine

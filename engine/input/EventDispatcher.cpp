@@ -1,0 +1,293 @@
+#include "engine/input/EventDispatcher.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "engine/input/EventListenerTouchAllAtOnce.h"
+#include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/input/EventTouch.h"
+#include "engine/input/Touch.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+
+// Numbers the nodes of a tree in drawing order (children with z < 0, the node, the others).
+void numberInDrawingOrder(const Node* node, std::unordered_map<const Node*, int>& order) {
+    const auto& children = node->getChildren();
+    size_t index = 0;
+    for (; index < children.size() && children[index]->getLocalZOrder() < 0; ++index) {
+        numberInDrawingOrder(children[index], order);
+    }
+    order[node] = static_cast<int>(order.size());
+    for (; index < children.size(); ++index) {
+        numberInDrawingOrder(children[index], order);
+    }
+}
+
+bool isCallable(const EventListener* listener) {
+    if (!listener->isRegistered() || !listener->isEnabled()) {
+        return false;
+    }
+    // Scene-graph listeners only while their node is on stage (it may exit during a dispatch).
+    return listener->getFixedPriority() != 0 || listener->getAssociatedNode()->isRunning();
+}
+
+}  // namespace
+
+EventDispatcher::EventDispatcher() = default;
+
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+    for (auto& [id, touch] : m_activeTouches) {
+        touch->release();
+    }
+}
+
+void EventDispatcher::addListener(EventListener* listener) {
+    assert(listener && "adding a null listener");
+    assert(!listener->m_registered && "the listener is registered already");
+    listener->retain();
+    listener->m_registered = true;
+    listener->m_registrationOrder = m_nextRegistrationOrder++;
+    m_listeners.push_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    assert(node && "a scene-graph listener needs a node");
+    listener->m_node = node;
+    listener->m_fixedPriority = 0;
+    addListener(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+    assert(fixedPriority != 0 && "fixed priority 0 is reserved for scene-graph listeners");
+    listener->m_node = nullptr;
+    listener->m_fixedPriority = fixedPriority;
+    addListener(listener);
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (!listener || it == m_listeners.end()) {
+        return;
+    }
+    m_listeners.erase(it);
+    listener->m_registered = false;
+    listener->m_node = nullptr;
+    if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+        static_cast<EventListenerTouchOneByOne*>(listener)->m_claimedTouchIds.clear();
+    }
+    listener->release();
+}
+
+void EventDispatcher::removeEventListenersForTarget(const Node* node, bool recursive) {
+    std::vector<EventListener*> matching;
+    for (EventListener* listener : m_listeners) {
+        if (listener->m_node == node) {
+            matching.push_back(listener);
+        }
+    }
+    for (EventListener* listener : matching) {
+        removeEventListener(listener);
+    }
+    if (recursive) {
+        for (const Node* child : node->getChildren()) {
+            removeEventListenersForTarget(child, true);
+        }
+    }
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    while (!m_listeners.empty()) {
+        removeEventListener(m_listeners.back());
+    }
+}
+
+std::vector<EventListener*> EventDispatcher::sortedListeners() const {
+    std::unordered_map<const Node*, int> order;
+    Director* director = Director::getInstanceIfExists();
+    if (director && director->getRunningScene()) {
+        numberInDrawingOrder(director->getRunningScene(), order);
+    }
+    std::vector<EventListener*> negative, sceneGraph, positive;
+    for (EventListener* listener : m_listeners) {
+        if (listener->m_fixedPriority < 0) {
+            negative.push_back(listener);
+        } else if (listener->m_fixedPriority > 0) {
+            positive.push_back(listener);
+        } else if (order.count(listener->m_node) != 0) {
+            sceneGraph.push_back(listener);
+        }
+    }
+    auto byPriority = [](const EventListener* a, const EventListener* b) {
+        return a->m_fixedPriority < b->m_fixedPriority;
+    };
+    std::stable_sort(negative.begin(), negative.end(), byPriority);
+    std::stable_sort(positive.begin(), positive.end(), byPriority);
+    std::stable_sort(sceneGraph.begin(), sceneGraph.end(),
+                     [&order](const EventListener* a, const EventListener* b) {
+                         return order.at(a->m_node) > order.at(b->m_node);
+                     });
+    negative.insert(negative.end(), sceneGraph.begin(), sceneGraph.end());
+    negative.insert(negative.end(), positive.begin(), positive.end());
+    return negative;
+}
+
+void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
+    if (!m_enabled || event.getTouches().empty()) {
+        return;
+    }
+    // Retained for the whole dispatch: callbacks may remove (and so release) any listener.
+    std::vector<EventListener*> listeners = sortedListeners();
+    for (EventListener* listener : listeners) {
+        listener->retain();
+    }
+    const EventTouch::EventCode code = event.getEventCode();
+    std::vector<Touch*> unswallowed = event.getTouches();
+
+    for (Touch* touch : event.getTouches()) {
+        for (EventListener* base : listeners) {
+            if (base->getType() != EventListener::Type::TOUCH_ONE_BY_ONE || !isCallable(base)) {
+                continue;
+            }
+            auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+            auto& claimed = listener->m_claimedTouchIds;
+            event.setCurrentTarget(listener->m_node);
+            bool isClaimed = false;
+            if (code == EventTouch::EventCode::BEGAN) {
+                if (listener->onTouchBegan) {
+                    isClaimed = listener->onTouchBegan(touch, &event);
+                    if (isClaimed && listener->isRegistered()) {
+                        claimed.push_back(touch->getId());
+                    }
+                }
+            } else if (std::find(claimed.begin(), claimed.end(), touch->getId()) != claimed.end()) {
+                isClaimed = true;
+                if (code == EventTouch::EventCode::MOVED) {
+                    if (listener->onTouchMoved) {
+                        listener->onTouchMoved(touch, &event);
+                    }
+                } else {
+                    const auto& callback = code == EventTouch::EventCode::ENDED ? listener->onTouchEnded
+                                                                                : listener->onTouchCancelled;
+                    if (callback) {
+                        callback(touch, &event);
+                    }
+                    std::erase(claimed, touch->getId());
+                }
+            }
+            if (event.isStopped()) {
+                break;
+            }
+            if (isClaimed && listener->isRegistered() && listener->isSwallowTouches()) {
+                std::erase(unswallowed, touch);
+                break;
+            }
+        }
+        if (event.isStopped()) {
+            break;
+        }
+    }
+
+    if (!event.isStopped() && !unswallowed.empty()) {
+        for (EventListener* base : listeners) {
+            if (base->getType() != EventListener::Type::TOUCH_ALL_AT_ONCE || !isCallable(base)) {
+                continue;
+            }
+            auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
+            event.setCurrentTarget(listener->m_node);
+            const auto& callback = code == EventTouch::EventCode::BEGAN   ? listener->onTouchesBegan
+                                   : code == EventTouch::EventCode::MOVED ? listener->onTouchesMoved
+                                   : code == EventTouch::EventCode::ENDED ? listener->onTouchesEnded
+                                                                          : listener->onTouchesCancelled;
+            if (callback) {
+                callback(unswallowed, &event);
+            }
+            if (event.isStopped()) {
+                break;
+            }
+        }
+    }
+
+    for (EventListener* listener : listeners) {
+        listener->release();
+    }
+}
+
+void EventDispatcher::forgetClaims(int touchId) {
+    for (EventListener* listener : m_listeners) {
+        if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+            std::erase(static_cast<EventListenerTouchOneByOne*>(listener)->m_claimedTouchIds, touchId);
+        }
+    }
+}
+
+void EventDispatcher::handleTouchesBegan(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+    std::vector<Touch*> touches;
+    for (size_t i = 0; i < ids.size() && i < points.size(); ++i) {
+        auto active = m_activeTouches.find(ids[i]);
+        if (active != m_activeTouches.end()) {
+            // The shell lost the end of this touch: whatever claimed it lets it go.
+            forgetClaims(ids[i]);
+            active->second->release();
+            m_activeTouches.erase(active);
+        }
+        Touch* touch = Touch::create(ids[i], points[i]);
+        if (!touch) {
+            continue;
+        }
+        touch->retain();
+        m_activeTouches[ids[i]] = touch;
+        touches.push_back(touch);
+    }
+    EventTouch event(EventTouch::EventCode::BEGAN, touches);
+    dispatchTouchEvent(event);
+}
+
+void EventDispatcher::handleTouchesMoved(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+    std::vector<Touch*> touches;
+    for (size_t i = 0; i < ids.size() && i < points.size(); ++i) {
+        auto active = m_activeTouches.find(ids[i]);
+        if (active != m_activeTouches.end()) {
+            active->second->moveTo(points[i]);
+            touches.push_back(active->second);
+        }
+    }
+    EventTouch event(EventTouch::EventCode::MOVED, touches);
+    dispatchTouchEvent(event);
+}
+
+void EventDispatcher::handleTouchesEnded(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+    handleTouchesEnding(false, ids, points);
+}
+
+void EventDispatcher::handleTouchesCancelled(const std::vector<int>& ids, const std::vector<Vec2>& points) {
+    handleTouchesEnding(true, ids, points);
+}
+
+void EventDispatcher::handleTouchesEnding(bool cancelled, const std::vector<int>& ids,
+                                          const std::vector<Vec2>& points) {
+    std::vector<Touch*> touches;
+    for (size_t i = 0; i < ids.size() && i < points.size(); ++i) {
+        auto active = m_activeTouches.find(ids[i]);
+        if (active != m_activeTouches.end()) {
+            active->second->moveTo(points[i]);
+            touches.push_back(active->second);
+            m_activeTouches.erase(active);
+        }
+    }
+    EventTouch event(cancelled ? EventTouch::EventCode::CANCELLED : EventTouch::EventCode::ENDED, touches);
+    dispatchTouchEvent(event);
+    // A finished touch is claimed by no one, also where a stopped propagation kept the listener
+    // from hearing about the end.
+    for (Touch* touch : touches) {
+        forgetClaims(touch->getId());
+        touch->release();
+    }
+}
+
+}  // namespace engine
