@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/scene/Layer.h"
+
+namespace engine {
+class EventListenerTouchAllAtOnce;
+class EventListenerTouchOneByOne;
+}  // namespace engine
+
+namespace kestro {
+
+// A full-area layer that receives touches itself and stops their propagation when they start
+// inside it. It claims every touch while it and its ancestors are visible; propagation is decided
+// by the touch's start location (where the finger first touched), never its current one, so a
+// touch that starts inside and moves out is still treated as inside. The touch guard of the
+// dialog manager derives from it. Main thread only.
+class KRLayer : public engine::Layer {
+public:
+    // Called on entering the stage: enableTouch(0).
+    virtual void initTouches();
+    virtual void onStart();
+    virtual void onEnd();
+    // Never raised by the layer itself.
+    virtual void lxTouchLongTapped(engine::Touch* touch, engine::Event* event);
+
+    // (Re)creates the single-touch listener: at fixed `priority` when it is not 0, else at the
+    // layer's scene-graph priority. The listener does not swallow.
+    void enableTouch(int priority);
+    // The same for the multi-touch listener.
+    void enableTouches(int priority);
+    // True when this node and every ancestor are visible.
+    bool _checkVisible() const;
+
+    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
+    void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
+    void onTouchCancelled(engine::Touch* touch, engine::Event* event) override;
+    void onTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+
+    void onEnter() override;
+    void onExit() override;
+
+protected:
+    KRLayer();
+    ~KRLayer() override;
+
+    // Whether the touch started inside (0, 0, content width, content height) of this layer.
+    bool _isStartInside(const engine::Touch* touch) const;
+    void _clear();
+    void _destroy();
+
+private:
+    void _removeListeners();
+
+    engine::EventListenerTouchOneByOne* touchListener;
+    engine::EventListenerTouchAllAtOnce* touchesListener;
+};
+
+}  // namespace kestro

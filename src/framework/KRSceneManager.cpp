@@ -1,0 +1,231 @@
+#include "framework/KRSceneManager.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+#include "engine/scene/Camera.h"
+#include "engine/scene/Director.h"
+#include "framework/KRScene.h"
+#include "framework/KRUpdateListener.h"
+
+namespace kestro {
+
+namespace {
+
+// Steps of a frame-counted request. The swap happens in the frame after the request was taken
+// up; the two settling steps keep the next request of the same kind out for two more frames.
+constexpr int kIdle = 0;
+constexpr int kRequested = 1;
+constexpr int kSwapping = 2;
+constexpr int kSettling = 3;
+constexpr int kSettled = 4;
+
+int advance(int state) {
+    return state == kSettled ? kIdle : state + 1;
+}
+
+}  // namespace
+
+KRSceneManager* KRSceneManager::s_pInstance = nullptr;
+
+bool KRSceneManager::isContainerTag(int tag) {
+    return (static_cast<unsigned int>(tag) & kReservedTagMask) == kContainerTag;
+}
+
+bool KRSceneManager::isKeptTag(int tag) {
+    return (static_cast<unsigned int>(tag) & kReservedTagMask) == kKeepTag;
+}
+
+bool KRSceneManager::create() {
+    if (s_pInstance != nullptr)
+        return true;
+    auto* manager = new (std::nothrow) KRSceneManager();
+    if (manager == nullptr)
+        return false;
+    if (!manager->init()) {
+        delete manager;
+        return false;
+    }
+    manager->autorelease();
+    manager->retain();
+    s_pInstance = manager;
+    manager->_init();
+    engine::Director::getInstance()->runWithScene(manager);
+    return true;
+}
+
+void KRSceneManager::destroy() {
+    if (s_pInstance == nullptr)
+        return;
+    KRSceneManager* manager = s_pInstance;
+    manager->_finalize();
+    s_pInstance = nullptr;
+    manager->release();
+}
+
+KRSceneManager::KRSceneManager() {
+    _clear();
+}
+
+KRSceneManager::~KRSceneManager() {
+    if (s_pInstance == this)
+        s_pInstance = nullptr;
+}
+
+bool KRSceneManager::_init() {
+    return true;
+}
+
+void KRSceneManager::_clear() {
+    listenerCount = 0;
+    startScene = nullptr;
+    nextScene = nullptr;
+    currentScene = nullptr;
+    pendingNode = nullptr;
+    pendingParent = nullptr;
+    sceneState = kIdle;
+    nodeState = kIdle;
+    listeners.clear();
+}
+
+void KRSceneManager::_finalize() {
+    if (startScene != nullptr)
+        startScene->release();
+    if (nextScene != nullptr)
+        nextScene->release();
+    if (pendingNode != nullptr)
+        pendingNode->release();
+    _clear();
+}
+
+void KRSceneManager::startWithScene(KRScene* scene) {
+    if (scene != nullptr)
+        scene->retain();
+    if (startScene != nullptr)
+        startScene->release();
+    startScene = scene;
+    // The director runs this scene from create() on, so it has usually entered already: the
+    // first scene then goes on stage now rather than waiting for an entry that has passed.
+    if (isRunning() && currentScene == nullptr && nextScene == nullptr && startScene != nullptr) {
+        nextScene = startScene;
+        startScene = nullptr;
+        _addNextScene();
+    }
+}
+
+void KRSceneManager::replaceScene(KRScene* scene) {
+    if (sceneState != kIdle || nextScene != nullptr || scene == nullptr)
+        return;
+    nextScene = scene;
+    nextScene->retain();
+    sceneState = kRequested;
+}
+
+void KRSceneManager::replaceNode(engine::Node* parent, engine::Node* node) {
+    if (nodeState != kIdle)
+        return;
+    pendingNode = node;
+    if (pendingNode != nullptr)
+        pendingNode->retain();
+    pendingParent = parent;
+    nodeState = kRequested;
+}
+
+void KRSceneManager::registerUpdateListener(KRUpdateListener* listener) {
+    assert(listener != nullptr);
+    listener->setListenerId(listenerCount);
+    listeners.push_back(listener);
+    ++listenerCount;
+}
+
+void KRSceneManager::unRegisterUpdateListener(KRUpdateListener* listener) {
+    if (listener == nullptr)
+        return;
+    const int id = listener->getListenerId();
+    const auto it = std::find_if(listeners.begin(), listeners.end(),
+                                 [id](KRUpdateListener* entry) { return entry->getListenerId() == id; });
+    if (it != listeners.end())
+        listeners.erase(it);
+}
+
+void KRSceneManager::onEnter() {
+    engine::Scene::onEnter();
+    scheduleUpdateWithPriority(kUpdatePriority);
+    if (engine::Node* camera = getDefaultCamera())
+        camera->setTag(static_cast<int>(kCameraTag));
+    nextScene = startScene;
+    startScene = nullptr;
+    if (nextScene != nullptr)
+        _addNextScene();
+    sceneState = kIdle;
+}
+
+void KRSceneManager::_addNextScene() {
+    KRScene* scene = nextScene;
+    addChild(scene, 1, scene->getTag());
+    if (currentScene != nullptr)
+        currentScene->removeFromParent();
+    currentScene = scene;
+    nextScene = nullptr;
+    scene->release();
+}
+
+void KRSceneManager::_removeAllChildren(engine::Node* node) {
+    // Removing children changes the list: work on a copy, holding each child meanwhile.
+    std::vector<engine::Node*> children = node->getChildren();
+    for (engine::Node* child : children)
+        child->retain();
+    for (engine::Node* child : children) {
+        if (isContainerTag(child->getTag()) || dynamic_cast<KRScene*>(child) != nullptr) {
+            _removeAllChildren(child);
+        } else if (!isKeptTag(child->getTag())) {
+            child->removeFromParent();
+        }
+    }
+    for (engine::Node* child : children)
+        child->release();
+}
+
+void KRSceneManager::update(float dt) {
+    engine::Scene::update(dt);
+
+    // A listener may unregister itself or another one while the list runs: look each id up.
+    std::vector<int> ids;
+    ids.reserve(listeners.size());
+    for (KRUpdateListener* listener : listeners)
+        ids.push_back(listener->getListenerId());
+    for (int id : ids) {
+        const auto it = std::find_if(listeners.begin(), listeners.end(),
+                                     [id](KRUpdateListener* entry) { return entry->getListenerId() == id; });
+        if (it != listeners.end())
+            (*it)->update(dt);
+    }
+
+    if (nodeState == kSwapping) {
+        engine::Node* node = pendingNode;
+        engine::Node* parent = pendingParent;
+        pendingNode = nullptr;
+        pendingParent = nullptr;
+        if (node != nullptr) {
+            if (parent != nullptr) {
+                parent->removeAllChildrenWithCleanup(true);
+                parent->addChild(node);
+            }
+            node->release();
+        }
+    }
+    if (nodeState != kIdle)
+        nodeState = advance(nodeState);
+
+    if (nodeState == kIdle && sceneState != kIdle) {
+        if (sceneState == kSwapping) {
+            _removeAllChildren(this);
+            if (nextScene != nullptr)
+                _addNextScene();
+        }
+        sceneState = advance(sceneState);
+    }
+}
+
+}  // namespace kestro
