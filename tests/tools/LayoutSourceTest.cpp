@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../engine/layout/LayoutTestSupport.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/CcbiEncoder.h"
 
@@ -18,38 +19,17 @@ std::string readText(const std::string& path) {
 }
 
 LayoutDocument decodeSample(const std::string& relative) {
-    std::string bytes = readText(std::string(KESTRO_SHARED_DIR) + "/ccbi-samples/" + relative);
+    std::vector<uint8_t> bytes = layout_test::readSample(relative);
     LayoutDocument document;
     LayoutError error;
-    EXPECT_TRUE(
-        CcbiDecoder::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &document, &error))
+    EXPECT_TRUE(CcbiDecoder::decode(bytes.data(), bytes.size(), &document, &error))
         << relative << ": " << error.describe();
     return document;
 }
 
-const char* const kSamples[] = {
-    "cocosbuilder-example/HelloCocosBuilder.ccbi",
-    "cocosbuilder-example/TestAnimations.ccbi",
-    "cocosbuilder-example/TestAnimationsSub.ccbi",
-    "cocosbuilder-example/TestButtons.ccbi",
-    "cocosbuilder-example/TestHeader.ccbi",
-    "cocosbuilder-example/TestLabels.ccbi",
-    "cocosbuilder-example/TestMenus.ccbi",
-    "cocosbuilder-example/TestScrollViews.ccbi",
-    "cocosbuilder-example/TestScrollViewsContentA.ccbi",
-    "cocosplayer/StatusLayer.ccbi",
-    "js-tests-2013-03/ccb/HelloCocosBuilder.ccbi",
-    "js-tests-2013-03/ccb/ccb/TestHeader.ccbi",
-    "js-tests-2013-03/ccb/ccb/TestTimelineCallback.ccbi",
-    "js-tests-jscontrolled/CrystalCraze/MainScene.ccbi",
-    "js-tests-jscontrolled/ccb/ccb/TestTimelineCallback.ccbi",
-    "ryancat/ccbi/button_scene.ccbi",
-    "ryancat/ccbi/text_scene.ccbi",
-};
-
 // Dump, read the dump back, compile it, decode the compiled bytes: the same document each time.
 TEST(LayoutSource, EverySampleDumpsAndCompilesBackToTheSameTree) {
-    for (const char* file : kSamples) {
+    for (const std::string& file : layout_test::version5Samples()) {
         SCOPED_TRACE(file);
         LayoutDocument original = decodeSample(file);
         std::string text = ccbc::LayoutSource::write(original);
