@@ -39,7 +39,7 @@ Config loadDefault() {
                      path.c_str());
         return Config();
     }
-    return Config::parse(text);
+    return Config::parse(text, path);
 }
 
 Config& sharedStorage() {
@@ -57,12 +57,13 @@ bool Config::loadShared(const std::string& path) {
         std::fprintf(stderr, "engine: settings file %s cannot be read\n", path.c_str());
         return false;
     }
-    sharedStorage() = parse(text);
+    sharedStorage() = parse(text, path);
     return true;
 }
 
-Config Config::parse(const std::string& text) {
+Config Config::parse(const std::string& text, const std::string& sourcePath) {
     Config config;
+    config.m_sourcePath = sourcePath;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
@@ -85,6 +86,15 @@ std::string Config::get(const std::string& key, const std::string& fallback) con
 }
 
 bool Config::has(const std::string& key) const { return m_values.count(key) != 0; }
+
+std::string Config::getPath(const std::string& key) const {
+    std::string value = get(key);
+    if (value.empty() || value[0] == '/') {
+        return value;
+    }
+    size_t slash = m_sourcePath.rfind('/');
+    return slash == std::string::npos ? value : m_sourcePath.substr(0, slash + 1) + value;
+}
 
 void Config::set(const std::string& key, const std::string& value) { m_values[key] = value; }
 

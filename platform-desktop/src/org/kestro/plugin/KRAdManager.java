@@ -1,0 +1,54 @@
+package org.kestro.plugin;
+
+import org.kestro.desktop.DesktopSettings;
+import org.kestro.desktop.KestroActivity;
+import org.kestro.desktop.Sandbox;
+
+// The advertising sandbox: interstitials and rewarded videos complete or fail as the settings
+// KESTRO_SANDBOX_INTERSTITIAL and KESTRO_SANDBOX_VIDEO say ("ok" or "fail"), and the remote
+// configuration comes from KESTRO_SANDBOX_REMOTE_CONFIG ("name=number;name=number").
+// While an advertisement is on screen the game is told to pause and resume.
+public final class KRAdManager {
+    private KRAdManager() {}
+
+    public static void loadInterstitialAd() {
+        final boolean shown = Sandbox.outcome("KESTRO_SANDBOX_INTERSTITIAL").equals("ok");
+        if (shown) {
+            Sandbox.answerLater(KestroActivity::willBeginAdViewActionNotification);
+        }
+        Sandbox.answerLater(() -> {
+            if (shown) {
+                KestroActivity.didFinishAdViewActionNotification();
+                KestroActivity.interstitialSuccess();
+            } else {
+                KestroActivity.interstitialFailed();
+            }
+        });
+    }
+
+    public static void requestVideo() {
+        final boolean completed = Sandbox.outcome("KESTRO_SANDBOX_VIDEO").equals("ok");
+        Sandbox.answerLater(() -> {
+            if (completed) {
+                KestroActivity.rewardVideoSuccess();
+            } else {
+                KestroActivity.rewardVideoFailed();
+            }
+        });
+    }
+
+    // The number configured under `key`, 0 when there is none or it is not a number.
+    public static double getRemoteConfig(String key) {
+        for (String entry : DesktopSettings.get("KESTRO_SANDBOX_REMOTE_CONFIG", "").split(";")) {
+            int equals = entry.indexOf('=');
+            if (equals > 0 && entry.substring(0, equals).trim().equals(key)) {
+                try {
+                    return Double.parseDouble(entry.substring(equals + 1).trim());
+                } catch (NumberFormatException e) {
+                    return 0;
+                }
+            }
+        }
+        return 0;
+    }
+}

@@ -1,0 +1,80 @@
+// server/: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
+// OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status", its own page-encrypted
+// SQLite storage (ServerStore). It reads the same settings file as the game (engine::Config)
+// for the consumer credentials and its database pass phrase.
+//
+// GameServer wires the endpoints:
+//   POST /auth      authentication (AuthEndpoint)
+//   /control/...    loopback-only test control, present only when enabled: queue failures for
+//                   the next answers (FaultInjector), shift the clock (ServerClock), read state.
+#pragma once
+
+#include "server/AuthEndpoint.h"
+#include "server/FaultInjector.h"
+#include "server/OAuthVerifier.h"
+#include "server/ServerClock.h"
+#include "server/ServerStore.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace server {
+
+class GameServer {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        int port = 0;  // 0 picks a free port
+        std::string databasePath = "kestro-server.db";
+        bool controlEnabled = false;
+    };
+
+    // Seconds by which a request's timestamp may differ from the server's clock; nonces are
+    // remembered for as long.
+    static const int64_t kTimestampWindowSeconds = 600;
+
+    // Settings: KESTRO_OAUTH_CONSUMER_KEY, KESTRO_OAUTH_CONSUMER_SECRET,
+    // KESTRO_SERVER_DB_PASSPHRASE.
+    GameServer(Options options, const std::string& consumerKey, const std::string& consumerSecret,
+               const std::string& databasePassphrase);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Opens the database and binds the port. Returns false, with one line on stderr, when
+    // either fails.
+    bool start();
+    // The bound port (after a successful start).
+    int port() const { return m_port; }
+    // Answers requests until stop(); returns false when the server could not listen.
+    bool run();
+    // Thread-safe; makes run() return.
+    void stop();
+
+private:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    void installRoutes();
+    // Answers a game endpoint, unless a queued fault takes the answer's place.
+    void answerGame(const httplib::Request& req, httplib::Response& res, const Handler& handler);
+    void installControl();
+
+    Options m_options;
+    std::string m_databasePassphrase;
+    ServerClock m_clock;
+    ServerStore m_store;
+    FaultInjector m_faults;
+    OAuthVerifier m_verifier;
+    AuthEndpoint m_auth;
+    std::unique_ptr<httplib::Server> m_http;
+    int m_port = 0;
+};
+
+}  // namespace server

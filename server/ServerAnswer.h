@@ -1,0 +1,20 @@
+// JSON answers of the game endpoints, written with cJSON so that every text is escaped.
+#pragma once
+
+#include <string>
+
+namespace httplib {
+struct Response;
+}
+
+namespace server {
+
+// HTTP 200 with {"status": status, "title": title, "message": message}, plus "url" when given:
+// the failure answer of the protocol.
+void answerStatus(httplib::Response& res, int status, const std::string& title, const std::string& message,
+                  const std::string& url = "");
+
+// HTTP 200 with the given JSON object text.
+void answerJson(httplib::Response& res, const std::string& json);
+
+}  // namespace server

@@ -1,0 +1,180 @@
+#include "server/ServerStore.h"
+
+#include "server/ServerCrypto.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace server {
+
+namespace {
+
+// Token texts: long enough that guessing one is hopeless, letters and digits only so that
+// they survive every header and JSON text unchanged.
+const size_t kTokenLength = 40;
+
+// Statement guard: finalizes on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "kestro-server: storage: %s\n", sqlite3_errmsg(db));
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool valid() const { return m_statement != nullptr; }
+    void bind(int index, const std::string& text) {
+        sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, int64_t value) { sqlite3_bind_int64(m_statement, index, value); }
+    int step() { return sqlite3_step(m_statement); }
+    int64_t integer(int column) { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+}  // namespace
+
+ServerStore::~ServerStore() { close(); }
+
+bool ServerStore::open(const std::string& path, const std::string& passphrase) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "kestro-server: cannot open database %s: %s\n", path.c_str(),
+                     m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    if (!passphrase.empty() &&
+        sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
+        std::fprintf(stderr, "kestro-server: cannot key database %s\n", path.c_str());
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    // The first statement that reads a page tells a wrong pass phrase or a foreign file.
+    bool ready = execute("PRAGMA journal_mode=WAL") && execute("PRAGMA synchronous=NORMAL") &&
+                 execute("CREATE TABLE IF NOT EXISTS devices ("
+                         " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
+                         " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
+                         " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
+                         " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
+                         " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL)") &&
+                 execute("CREATE TABLE IF NOT EXISTS nonces ("
+                         " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL)") &&
+                 execute("CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
+    if (!ready) {
+        std::fprintf(stderr, "kestro-server: %s is not a server database for this pass phrase\n", path.c_str());
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ServerStore::close() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool ServerStore::execute(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "kestro-server: storage: %s\n", error ? error : "error");
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+bool ServerStore::rememberNonce(const std::string& nonce, int64_t timestamp, int64_t now,
+                                int64_t windowSeconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        return false;
+    }
+    // Purging once a second keeps the table at one window's worth of requests.
+    if (now != m_lastPurge) {
+        Statement purge(m_db, "DELETE FROM nonces WHERE timestamp < ?");
+        if (purge.valid()) {
+            purge.bind(1, now - windowSeconds);
+            purge.step();
+        }
+        m_lastPurge = now;
+    }
+    Statement insert(m_db, "INSERT OR IGNORE INTO nonces(nonce, timestamp) VALUES(?, ?)");
+    if (!insert.valid()) {
+        return false;
+    }
+    insert.bind(1, nonce);
+    insert.bind(2, timestamp);
+    if (insert.step() != SQLITE_DONE) {
+        return false;
+    }
+    return sqlite3_changes(m_db) == 1;
+}
+
+bool ServerStore::issueToken(const Device& device, int64_t now, std::string& tokenKey,
+                             std::string& tokenSecret) {
+    tokenKey = randomAlphanumeric(kTokenLength);
+    tokenSecret = randomAlphanumeric(kTokenLength);
+    if (tokenKey.empty() || tokenSecret.empty()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        return false;
+    }
+    Statement upsert(m_db,
+                     "INSERT INTO devices(uuid, guid, country_code, app_version, package_name, device_name,"
+                     " os_version, os_type, token_key, token_secret, first_auth, last_auth)"
+                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11)"
+                     " ON CONFLICT(uuid) DO UPDATE SET guid = ?2, country_code = ?3, app_version = ?4,"
+                     " package_name = ?5, device_name = ?6, os_version = ?7, os_type = ?8,"
+                     " token_key = ?9, token_secret = ?10, last_auth = ?11");
+    if (!upsert.valid()) {
+        return false;
+    }
+    upsert.bind(1, device.uuid);
+    upsert.bind(2, device.guid);
+    upsert.bind(3, device.countryCode);
+    upsert.bind(4, device.appVersion);
+    upsert.bind(5, device.packageName);
+    upsert.bind(6, device.deviceName);
+    upsert.bind(7, device.osVersion);
+    upsert.bind(8, device.osType);
+    upsert.bind(9, tokenKey);
+    upsert.bind(10, tokenSecret);
+    upsert.bind(11, now);
+    if (upsert.step() != SQLITE_DONE) {
+        std::fprintf(stderr, "kestro-server: storage: %s\n", sqlite3_errmsg(m_db));
+        return false;
+    }
+    return true;
+}
+
+int64_t ServerStore::count(const char* sql) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        return 0;
+    }
+    Statement query(m_db, sql);
+    return query.valid() && query.step() == SQLITE_ROW ? query.integer(0) : 0;
+}
+
+int64_t ServerStore::deviceCount() { return count("SELECT COUNT(*) FROM devices"); }
+
+int64_t ServerStore::nonceCount() { return count("SELECT COUNT(*) FROM nonces"); }
+
+}  // namespace server

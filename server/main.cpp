@@ -1,0 +1,100 @@
+// kestro-server: the reference game server. See GameServer.h for what it serves.
+#include "engine/base/Config.h"
+#include "server/GameServer.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+void printUsage() {
+    std::printf(
+        "usage: kestro-server [options]\n"
+        "  --host ADDRESS   address to listen on (default 127.0.0.1)\n"
+        "  --port N         port to listen on; 0 picks a free one (default 0)\n"
+        "  --db PATH        server database, created when missing (default kestro-server.db)\n"
+        "  --config PATH    settings file (default: the build's, or $KESTRO_CONFIG)\n"
+        "  --control        enable the loopback-only test control endpoints under /control/\n"
+        "  --help           show this text\n"
+        "Prints \"kestro-server: listening on http://ADDRESS:PORT\" once it accepts requests.\n");
+}
+
+bool parsePort(const char* text, int& port) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || value < 0 || value > 65535) {
+        return false;
+    }
+    port = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    server::GameServer::Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--help") {
+            printUsage();
+            return 0;
+        } else if (arg == "--control") {
+            options.controlEnabled = true;
+        } else if (arg == "--host" && hasValue) {
+            options.host = argv[++i];
+        } else if (arg == "--port" && hasValue) {
+            if (!parsePort(argv[++i], options.port)) {
+                std::fprintf(stderr, "kestro-server: bad port %s\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--db" && hasValue) {
+            options.databasePath = argv[++i];
+        } else if (arg == "--config" && hasValue) {
+            if (!engine::Config::loadShared(argv[++i])) {
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "kestro-server: unknown or incomplete option %s (see --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+
+    const engine::Config& config = engine::Config::shared();
+    std::string consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
+    std::string consumerSecret = config.get("KESTRO_OAUTH_CONSUMER_SECRET");
+    if (consumerKey.empty() || consumerSecret.empty()) {
+        std::fprintf(stderr, "kestro-server: the settings lack the OAuth consumer key or secret\n");
+        return 2;
+    }
+
+    // SIGINT and SIGTERM are taken by a thread of their own, which stops the server cleanly;
+    // they are blocked before the HTTP workers start so that only that thread receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    server::GameServer gameServer(options, consumerKey, consumerSecret,
+                                  config.get("KESTRO_SERVER_DB_PASSPHRASE"));
+    if (!gameServer.start()) {
+        return 1;
+    }
+    std::thread stopper([&gameServer, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        gameServer.stop();
+    });
+    stopper.detach();
+
+    std::printf("kestro-server: listening on http://%s:%d\n", options.host.c_str(), gameServer.port());
+    std::fflush(stdout);
+    return gameServer.run() ? 0 : 1;
+}
