@@ -45,7 +45,12 @@ public final class KestroActivity {
             batch.add(work);
         }
         for (Runnable work : batch) {
-            work.run();
+            // One failing answer must not take the rest of the frame's answers with it.
+            try {
+                work.run();
+            } catch (RuntimeException e) {
+                e.printStackTrace();
+            }
         }
         return batch.size();
     }

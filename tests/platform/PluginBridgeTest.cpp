@@ -1,0 +1,273 @@
+#include "PlatformFixture.h"
+
+#include "engine/base/Config.h"
+#include "engine/jni/JniHelper.h"
+#include "platform/KRActivityNatives.h"
+#include "platform/KRAdManager.h"
+#include "platform/KRCrypto.h"
+#include "platform/KRDeviceInfo.h"
+#include "platform/KRJniBridge.h"
+#include "platform/KRPushNotification.h"
+#include "platform/KRPurchase.h"
+#include "platform/KRWebUtil.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <string>
+#include <vector>
+
+using engine::JniHelper;
+using engine::JniLocalRef;
+using engine::JniMethodInfo;
+
+namespace {
+
+std::string opensslHmacBase64(const std::string& key, const std::string& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+         data.size(), digest, &length);
+    unsigned char text[64];
+    int textLength = EVP_EncodeBlock(text, digest, static_cast<int>(length));
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength));
+}
+
+std::string hexToBase64(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    unsigned char text[64];
+    int textLength = EVP_EncodeBlock(text, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength));
+}
+
+// Calls one of the activity's native methods the way the Java side does; a null in `strings`
+// passes a null Java string.
+void callNative(const char* method, const char* signature, int code, std::vector<const char*> strings) {
+    JniMethodInfo info;
+    ASSERT_TRUE(JniHelper::getStaticMethodInfo(info, "org/kestro/desktop/KestroActivity", method, signature));
+    std::vector<jstring> jstrings;
+    for (const char* text : strings) {
+        jstrings.push_back(text ? JniHelper::newString(info.env, text) : nullptr);
+    }
+    if (jstrings.size() == 1) {
+        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0]);
+    } else {
+        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0], jstrings[1]);
+    }
+    EXPECT_FALSE(JniHelper::clearPendingException(info.env));
+    for (jstring text : jstrings) {
+        if (text) {
+            info.env->DeleteLocalRef(text);
+        }
+    }
+    JniHelper::releaseMethodInfo(info);
+}
+
+}  // namespace
+
+// Every method of the plug-in table, looked up with its exact JNI signature.
+TEST_F(PlatformTest, EveryPluginMethodExistsWithItsSignature) {
+    struct Entry {
+        const char* className;
+        const char* method;
+        const char* signature;
+    };
+    const Entry entries[] = {
+        {"KRDeviceInfo", "getUUID", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getGUID", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getDeviceName", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getAppVersion", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getCountryCode", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getOSVersion", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getPackageName", "()Ljava/lang/String;"},
+        {"KRDeviceInfo", "getPlatform", "()Ljava/lang/String;"},
+        {"KRCrypto", "hmac_sha1_base64", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;"},
+        {"KRWebUtil", "openUrl", "(Ljava/lang/String;)V"},
+        {"KRPushNotification", "show", "(Ljava/lang/String;II)V"},
+        {"KRPushNotification", "cancel", "(I)V"},
+        {"KRPurchase", "ClearSkuList", "()V"},
+        {"KRPurchase", "AddSku", "(Ljava/lang/String;)V"},
+        {"KRPurchase", "RequestSkuList", "()V"},
+        {"KRPurchase", "purchase", "(Ljava/lang/String;)V"},
+        {"KRPurchase", "endTransaction", "(Ljava/lang/String;)V"},
+        {"KRPurchase", "retryTransaction", "()V"},
+        {"KRPurchase", "restoreTransaction", "()V"},
+        {"KRAdManager", "loadInterstitialAd", "()V"},
+        {"KRAdManager", "requestVideo", "()V"},
+        {"KRAdManager", "getRemoteConfig", "(Ljava/lang/String;)D"},
+    };
+    for (const Entry& entry : entries) {
+        JniMethodInfo info;
+        std::string className = std::string(KR_PLUGIN_PACKAGE) + entry.className;
+        EXPECT_TRUE(JniHelper::getStaticMethodInfo(info, className.c_str(), entry.method, entry.signature))
+            << entry.className << "." << entry.method;
+        JniHelper::releaseMethodInfo(info);
+    }
+}
+
+TEST_F(PlatformTest, DeviceInformationComesFromTheSystemAndTheSettings) {
+    const engine::Config& config = engine::Config::shared();
+    EXPECT_EQ(KRDeviceInfo::getAppVersion(), config.get("KESTRO_APP_VERSION"));
+    EXPECT_EQ(KRDeviceInfo::getPackageName(), config.get("KESTRO_PACKAGE_NAME"));
+    EXPECT_EQ(KRDeviceInfo::getPlatform(), "1");
+    DesktopPlatform::setSetting("KESTRO_PLATFORM_CODE", "3");
+    EXPECT_EQ(KRDeviceInfo::getPlatform(), "3");
+    EXPECT_FALSE(KRDeviceInfo::getDeviceName().empty());
+    EXPECT_NE(KRDeviceInfo::getOSVersion().find("Linux"), std::string::npos);
+    // The country code is the locale's, which may be empty on a machine without one.
+    EXPECT_LE(KRDeviceInfo::getCountryCode().size(), 3u);
+    EXPECT_EQ(KRDeviceInfo::getUUID().size(), 36u);
+    EXPECT_EQ(KRDeviceInfo::getGUID().size(), 36u);
+    EXPECT_NE(KRDeviceInfo::getUUID(), KRDeviceInfo::getGUID());
+}
+
+TEST_F(PlatformTest, IdentifiersAreAskedOnceThenReadFromTheStore) {
+    engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
+    ASSERT_FALSE(store->hasKey("uuid"));
+    std::string fromPlugin = KRDeviceInfo::getUUID();
+    ASSERT_FALSE(fromPlugin.empty());
+    EXPECT_EQ(store->getStringForKey("uuid"), fromPlugin);
+
+    // A stored value wins over the plug-in: the second call does not ask again.
+    store->setStringForKey("uuid", "stored-device-id");
+    EXPECT_EQ(KRDeviceInfo::getUUID(), "stored-device-id");
+    // An empty stored value is asked again.
+    store->setStringForKey("uuid", "");
+    EXPECT_EQ(KRDeviceInfo::getUUID(), fromPlugin);
+
+    store->setStringForKey("guid", "stored-guid");
+    EXPECT_EQ(KRDeviceInfo::getGUID(), "stored-guid");
+}
+
+// RFC 2202 vectors whose key and data are text (the plug-in takes Java strings), plus UTF-8
+// text checked against OpenSSL.
+TEST_F(PlatformTest, CryptoGivesTheHmacSha1OfRfc2202) {
+    struct Vector {
+        std::string key;
+        std::string data;
+        std::string digestHex;
+    };
+    const Vector vectors[] = {
+        {std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+        {std::string(20, '\x0c'), "Test With Truncation", "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
+    };
+    for (const Vector& vector : vectors) {
+        EXPECT_EQ(KRCrypto::hmac_sha1_base64(vector.key, vector.data), hexToBase64(vector.digestHex)) << vector.data;
+    }
+    const std::string key = "secret&token\xe2\x9c\x93";
+    const std::string data = "POST&http%3A%2F%2Fhost%2Fauth&\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
+    EXPECT_EQ(KRCrypto::hmac_sha1_base64(key, data), opensslHmacBase64(key, data));
+    EXPECT_EQ(KRCrypto::hmac_sha1_base64("", "data"), opensslHmacBase64("", "data"));
+}
+
+TEST_F(PlatformTest, MissingClassesAndMethodsAreSilent) {
+    EXPECT_EQ(executeMethodReturnString("org/kestro/plugin/KRNoSuchPlugin", "getUUID"), "");
+    EXPECT_EQ(executeMethodReturnString(KR_PLUGIN_PACKAGE "KRDeviceInfo", "noSuchMethod"), "");
+    // A method of another signature does not match.
+    EXPECT_EQ(executeMethodReturnString(KR_PLUGIN_PACKAGE "KRPurchase", "ClearSkuList"), "");
+    executeVoidMethod("org/kestro/plugin/KRNoSuchPlugin", "run");
+    executeVoidMethod(KR_PLUGIN_PACKAGE "KRDeviceInfo", "getUUID");
+    executeVoidMethodWithString("no/such/Class", "openUrl", "x");
+    // The JVM is still usable afterwards: no exception was left pending.
+    JNIEnv* env = JniHelper::getEnv();
+    ASSERT_NE(env, nullptr);
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::shared().get("KESTRO_PACKAGE_NAME"));
+}
+
+TEST_F(PlatformTest, StringsCrossTheBoundaryAsUtf8) {
+    JNIEnv* env = JniHelper::getEnv();
+    ASSERT_NE(env, nullptr);
+    const std::string samples[] = {"", "plain", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "emoji \xf0\x9f\x98\x80",
+                                   std::string("nul\0inside", 10)};
+    for (const std::string& sample : samples) {
+        JniLocalRef<jstring> text(env, JniHelper::newString(env, sample));
+        EXPECT_EQ(JniHelper::jstring2string(env, text.get()), sample);
+    }
+    // Bytes that are not UTF-8 arrive as replacement characters, never as a crash.
+    JniLocalRef<jstring> broken(env, JniHelper::newString(env, "a\xff\xc3"));
+    EXPECT_EQ(JniHelper::jstring2string(env, broken.get()), "a\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(JniHelper::jstring2string(env, nullptr), "");
+}
+
+TEST_F(PlatformTest, OpenedPagesAndNotificationsAreRecorded) {
+    KRWebUtil::openUrl("https://example.invalid/page?a=1&b=2");
+    KRWebUtil::openUrl("file:///etc/passwd");
+    EXPECT_EQ(readWritableFile("opened_urls.txt"), "https://example.invalid/page?a=1&b=2\nfile:///etc/passwd\n");
+
+    KRPushNotification::show("Your ticket is ready", 9000, 1);
+    KRPushNotification::show("Second\tline\nbreak", 60, 2);
+    KRPushNotification::show("Replaced", 30, 1);
+    std::string records = readWritableFile("notifications.txt");
+    EXPECT_EQ(records.find("Your ticket is ready"), std::string::npos);
+    EXPECT_NE(records.find("1\t30\t"), std::string::npos);
+    EXPECT_NE(records.find("\tReplaced\n"), std::string::npos);
+    EXPECT_NE(records.find("2\t60\t"), std::string::npos);
+    EXPECT_NE(records.find("Second line break"), std::string::npos);
+    KRPushNotification::cancel(2);
+    KRPushNotification::cancel(77);
+    records = readWritableFile("notifications.txt");
+    EXPECT_EQ(records.find("2\t60\t"), std::string::npos);
+    EXPECT_NE(records.find("\tReplaced\n"), std::string::npos);
+}
+
+TEST_F(PlatformTest, NullStringsMakeEntryPointsDoNothing) {
+    int failures = 0;
+    std::string lastMessage;
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PURCHASE", "cancel");
+    KRPurchase::purchase(
+        "sku.none", [](int, const char*, const char*) {},
+        [&](int, const char* message) {
+            ++failures;
+            lastMessage = message;
+        });
+    ASSERT_TRUE(pumpUntil([&] { return failures == 1; }));  // the sandbox's own answer
+    failures = 0;
+    callNative("requestPurchaseFailed", "(ILjava/lang/String;)V", 1, {nullptr});
+    EXPECT_EQ(failures, 0);
+    callNative("requestPurchaseFailed", "(ILjava/lang/String;)V", 1, {"cancelled"});
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(lastMessage, "cancelled");
+
+    int successes = 0;
+    KRPurchase::retryTransactionWithLaunch([&](int, const char*, const char*) { ++successes; }, [](int, const char*) {});
+    pumpFor(std::chrono::milliseconds(50));
+    successes = 0;
+    callNative("requestRetryTransactionWithLaunchSuccess", "(ILjava/lang/String;Ljava/lang/String;)V", 0,
+               {"[]", nullptr});
+    callNative("requestRetryTransactionWithLaunchSuccess", "(ILjava/lang/String;Ljava/lang/String;)V", 0,
+               {nullptr, ""});
+    EXPECT_EQ(successes, 0);
+    callNative("requestRetryTransactionWithLaunchSuccess", "(ILjava/lang/String;Ljava/lang/String;)V", 0,
+               {"[]", ""});
+    EXPECT_EQ(successes, 1);
+}
+
+TEST_F(PlatformTest, PointBalanceAddsUpInTheStore) {
+    int completions = 0;
+    KRActivityNatives::handlers().pointBalanceComplete = [&] { ++completions; };
+    for (int points : {5, 7}) {
+        JniMethodInfo info;
+        ASSERT_TRUE(JniHelper::getStaticMethodInfo(info, "org/kestro/desktop/KestroActivity",
+                                                   "requestPointBalanceComplete", "(I)V"));
+        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(points));
+        JniHelper::releaseMethodInfo(info);
+    }
+    EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey("FYBER_DELTA_POINT"), 12);
+    EXPECT_EQ(completions, 2);
+    KRActivityNatives::handlers() = KRActivityNatives::Handlers();
+}
+
+TEST_F(PlatformTest, TheActivityIsHandedOverOnce) {
+    pumpUntil([] { return KRActivityNatives::getActivity() != nullptr; });
+    jobject activity = KRActivityNatives::getActivity();
+    ASSERT_NE(activity, nullptr);
+    JNIEnv* env = JniHelper::getEnv();
+    JniLocalRef<jclass> activityClass(env, env->FindClass("org/kestro/desktop/KestroActivity"));
+    EXPECT_TRUE(env->IsInstanceOf(activity, activityClass.get()));
+}
