@@ -35,6 +35,17 @@ public final class DesktopSettings {
         }
     }
 
+    // The value of `name` in a setting that lists "name=value;name=value"; null when absent.
+    public static String listEntry(String key, String name) {
+        for (String entry : get(key, "").split(";")) {
+            int equals = entry.indexOf('=');
+            if (equals > 0 && entry.substring(0, equals).trim().equals(name)) {
+                return entry.substring(equals + 1).trim();
+            }
+        }
+        return null;
+    }
+
     static void setWritablePath(String path) {
         writablePath = path == null ? "" : path;
     }

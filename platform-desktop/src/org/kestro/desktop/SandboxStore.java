@@ -200,14 +200,12 @@ public final class SandboxStore {
     }
 
     private static long priceOf(String sku) {
-        for (String entry : DesktopSettings.get("KESTRO_SANDBOX_STORE_PRICES", "").split(";")) {
-            int equals = entry.indexOf('=');
-            if (equals > 0 && entry.substring(0, equals).trim().equals(sku)) {
-                try {
-                    return Long.parseLong(entry.substring(equals + 1).trim());
-                } catch (NumberFormatException e) {
-                    break;
-                }
+        String price = DesktopSettings.listEntry("KESTRO_SANDBOX_STORE_PRICES", sku);
+        if (price != null) {
+            try {
+                return Long.parseLong(price);
+            } catch (NumberFormatException e) {
+                // a malformed price falls back to the default
             }
         }
         return DesktopSettings.getInt("KESTRO_SANDBOX_STORE_DEFAULT_PRICE", 120);

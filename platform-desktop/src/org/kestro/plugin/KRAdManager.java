@@ -39,16 +39,11 @@ public final class KRAdManager {
 
     // The number configured under `key`, 0 when there is none or it is not a number.
     public static double getRemoteConfig(String key) {
-        for (String entry : DesktopSettings.get("KESTRO_SANDBOX_REMOTE_CONFIG", "").split(";")) {
-            int equals = entry.indexOf('=');
-            if (equals > 0 && entry.substring(0, equals).trim().equals(key)) {
-                try {
-                    return Double.parseDouble(entry.substring(equals + 1).trim());
-                } catch (NumberFormatException e) {
-                    return 0;
-                }
-            }
+        String value = DesktopSettings.listEntry("KESTRO_SANDBOX_REMOTE_CONFIG", key);
+        try {
+            return value == null ? 0 : Double.parseDouble(value);
+        } catch (NumberFormatException e) {
+            return 0;
         }
-        return 0;
     }
 }
