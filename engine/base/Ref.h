@@ -29,4 +29,14 @@ private:
     unsigned int m_referenceCount = 1;
 };
 
+// Hands a new object's first reference to the autorelease pool; nullptr (a failed nothrow
+// allocation) passes through. The tail of most create() functions.
+template <typename T>
+T* autoreleased(T* object) {
+    if (object) {
+        object->autorelease();
+    }
+    return object;
+}
+
 }  // namespace engine

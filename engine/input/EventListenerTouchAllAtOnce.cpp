@@ -5,11 +5,7 @@
 namespace engine {
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
-    auto* listener = new (std::nothrow) EventListenerTouchAllAtOnce();
-    if (listener) {
-        listener->autorelease();
-    }
-    return listener;
+    return autoreleased(new (std::nothrow) EventListenerTouchAllAtOnce());
 }
 
 }  // namespace engine

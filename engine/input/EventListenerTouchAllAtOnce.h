@@ -3,12 +3,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/input/Event.h"
 #include "engine/input/EventListener.h"
+#include "engine/input/Touch.h"
 
 namespace engine {
-
-class Event;
-class Touch;
 
 // Receives every touch of an event together: all touches of the phase that no one-by-one
 // listener swallowed. There is no claiming: each phase comes whatever the listener did before.

@@ -5,11 +5,7 @@
 namespace engine {
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    auto* listener = new (std::nothrow) EventListenerTouchOneByOne();
-    if (listener) {
-        listener->autorelease();
-    }
-    return listener;
+    return autoreleased(new (std::nothrow) EventListenerTouchOneByOne());
 }
 
 }  // namespace engine

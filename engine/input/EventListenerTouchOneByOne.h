@@ -3,12 +3,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/input/Event.h"
 #include "engine/input/EventListener.h"
+#include "engine/input/Touch.h"
 
 namespace engine {
-
-class Event;
-class Touch;
 
 // Receives touches one at a time. A touch reaches onTouchMoved/Ended/Cancelled only when
 // onTouchBegan returned true for it (the listener "claimed" it). When the listener swallows

@@ -5,11 +5,7 @@
 namespace engine {
 
 Touch* Touch::create(int id, const Vec2& location) {
-    Touch* touch = new (std::nothrow) Touch(id, location);
-    if (touch) {
-        touch->autorelease();
-    }
-    return touch;
+    return autoreleased(new (std::nothrow) Touch(id, location));
 }
 
 void Touch::moveTo(const Vec2& location) {
