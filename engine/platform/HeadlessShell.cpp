@@ -1,0 +1,88 @@
+#include "engine/platform/HeadlessShell.h"
+
+#include <EGL/eglext.h>
+
+#include <cstdio>
+
+#include "engine/platform/GraphicsResources.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+HeadlessShell::HeadlessShell() = default;
+
+HeadlessShell::~HeadlessShell() {
+    if (m_renderer) {
+        m_renderer.reset();
+        releaseGraphicsResources();
+    }
+    if (m_display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (m_context != EGL_NO_CONTEXT) {
+            eglDestroyContext(m_display, m_context);
+        }
+        if (m_surface != EGL_NO_SURFACE) {
+            eglDestroySurface(m_display, m_surface);
+        }
+        eglTerminate(m_display);
+    }
+}
+
+bool HeadlessShell::init(int width, int height) {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr) {
+        std::fprintf(stderr, "engine: EGL has no platform displays (eglGetPlatformDisplayEXT)\n");
+        return false;
+    }
+    m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
+        std::fprintf(stderr, "engine: the surfaceless EGL platform cannot be initialised (0x%x)\n", eglGetError());
+        m_display = EGL_NO_DISPLAY;
+        return false;
+    }
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES2_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(m_display, configAttributes, &config, 1, &count) || count < 1) {
+        std::fprintf(stderr, "engine: no RGBA8 pbuffer configuration for GL ES 2\n");
+        return false;
+    }
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    m_surface = eglCreatePbufferSurface(m_display, config, surfaceAttributes);
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (m_surface == EGL_NO_SURFACE || m_context == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
+        std::fprintf(stderr, "engine: cannot create an off-screen GL ES 2 context (0x%x)\n", eglGetError());
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    m_renderer = std::make_unique<Renderer>();
+    m_renderer->setViewport(0, 0, width, height, width, height);
+    return true;
+}
+
+bool HeadlessShell::saveScreenshot(const std::string& path) {
+    if (!m_renderer) {
+        return false;
+    }
+    return m_renderer->readPixels().saveToPngFile(path);
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// engine/platform: the shells that give the engine a GL context, input and a frame loop.
+// HeadlessShell draws into an off-screen EGL pbuffer on Mesa's surfaceless platform (no display
+// needed: tests, CI, the desktop edition's headless mode); WindowShell opens an SDL2 window.
+// Depends on engine/render, engine/scene and engine/input; knows nothing of the game.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <EGL/egl.h>
+
+#include "engine/math/Color.h"
+
+namespace engine {
+
+class Renderer;
+
+// An off-screen GL ES 2.0 context of a fixed framebuffer size with the engine's renderer. While
+// it lives its context is current on the thread that created it (main thread only). Frames are
+// stepped by the caller with a fixed delta.
+class HeadlessShell {
+public:
+    HeadlessShell();
+    ~HeadlessShell();
+    HeadlessShell(const HeadlessShell&) = delete;
+    HeadlessShell& operator=(const HeadlessShell&) = delete;
+
+    // Creates the context and a framebuffer of `width` x `height` pixels showing the design
+    // area whole. Returns false, with one line on standard error, when EGL or GL ES 2 is not
+    // available; the shell is then unusable.
+    bool init(int width = 640, int height = 1136);
+
+    Renderer* getRenderer() const { return m_renderer.get(); }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
+
+    // Writes what the last frame drew as a PNG file; false when it cannot be written.
+    bool saveScreenshot(const std::string& path);
+
+private:
+    EGLDisplay m_display = EGL_NO_DISPLAY;
+    EGLContext m_context = EGL_NO_CONTEXT;
+    EGLSurface m_surface = EGL_NO_SURFACE;
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<Renderer> m_renderer;
+};
+
+}  // namespace engine

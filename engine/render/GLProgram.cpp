@@ -1,0 +1,144 @@
+#include "engine/render/GLProgram.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace engine {
+
+const char* const GLProgram::SPRITE_VERTEX_SHADER_NO_MVP = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_PMatrix;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = u_PMatrix * a_position;
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* const GLProgram::SPRITE_VERTEX_SHADER = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+void main() {
+    gl_Position = u_MVPMatrix * a_position;
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+}
+)";
+
+const char* const GLProgram::SPRITE_FRAGMENT_SHADER = R"(
+precision mediump float;
+varying lowp vec4 v_color;
+varying mediump vec2 v_texCoord;
+uniform sampler2D u_texture;
+void main() {
+    gl_FragColor = v_color * texture2D(u_texture, v_texCoord);
+}
+)";
+
+namespace {
+
+GLuint compileStage(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> log(static_cast<size_t>(length > 1 ? length : 1), '\0');
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        std::fprintf(stderr, "engine: %s shader does not compile: %s\n",
+                     kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log.data());
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+GLProgram* GLProgram::createWithByteArrays(const char* vertexSource, const char* fragmentSource) {
+    auto* program = new (std::nothrow) GLProgram();
+    if (program == nullptr) {
+        return nullptr;
+    }
+    if (!program->initWithByteArrays(vertexSource, fragmentSource)) {
+        program->release();
+        return nullptr;
+    }
+    program->autorelease();
+    return program;
+}
+
+GLProgram::~GLProgram() {
+    if (m_program != 0) {
+        glDeleteProgram(m_program);
+    }
+}
+
+bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmentSource) {
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = vertex != 0 ? compileStage(GL_FRAGMENT_SHADER, fragmentSource) : 0;
+    if (vertex == 0 || fragment == 0) {
+        if (vertex != 0) {
+            glDeleteShader(vertex);
+        }
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, ATTRIBUTE_POSITION, "a_position");
+    glBindAttribLocation(program, ATTRIBUTE_COLOR, "a_color");
+    glBindAttribLocation(program, ATTRIBUTE_TEX_COORD, "a_texCoord");
+    glLinkProgram(program);
+    // The stages stay alive while attached; deleting them now frees them with the program.
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::vector<char> log(static_cast<size_t>(length > 1 ? length : 1), '\0');
+        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        std::fprintf(stderr, "engine: shader program does not link: %s\n", log.data());
+        glDeleteProgram(program);
+        return false;
+    }
+    if (m_program != 0) {
+        glDeleteProgram(m_program);
+    }
+    m_program = program;
+    m_uniforms.clear();
+    m_projectionLocation = glGetUniformLocation(program, "u_PMatrix");
+    m_mvpLocation = glGetUniformLocation(program, "u_MVPMatrix");
+    m_textureLocation = glGetUniformLocation(program, "u_texture");
+    return true;
+}
+
+void GLProgram::use() const {
+    glUseProgram(m_program);
+}
+
+GLint GLProgram::getUniformLocation(const std::string& name) const {
+    auto found = m_uniforms.find(name);
+    if (found != m_uniforms.end()) {
+        return found->second;
+    }
+    GLint location = glGetUniformLocation(m_program, name.c_str());
+    m_uniforms.emplace(name, location);
+    return location;
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/render/GLProgramState.h"
+
+#include <new>
+
+#include "engine/render/GL.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLProgramCache.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+GLProgramState* GLProgramState::create(GLProgram* program) {
+    if (program == nullptr) {
+        return nullptr;
+    }
+    auto* state = new (std::nothrow) GLProgramState(program);
+    if (state != nullptr) {
+        state->autorelease();
+    }
+    return state;
+}
+
+GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* program) {
+    return GLProgramCache::getInstance()->getDefaultState(program);
+}
+
+GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& name) {
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    return cache->getDefaultState(cache->getGLProgram(name));
+}
+
+GLProgramState::GLProgramState(GLProgram* program) : m_program(program) {
+    m_program->retain();
+}
+
+GLProgramState::~GLProgramState() {
+    for (Uniform& uniform : m_uniforms) {
+        if (auto* texture = std::get_if<Texture2D*>(&uniform.value); texture && *texture) {
+            (*texture)->release();
+        }
+    }
+    m_program->release();
+}
+
+GLProgramState::Uniform& GLProgramState::slot(const std::string& name) {
+    for (Uniform& uniform : m_uniforms) {
+        if (uniform.name == name) {
+            return uniform;
+        }
+    }
+    m_uniforms.push_back(Uniform{name, 0.0f, 0});
+    return m_uniforms.back();
+}
+
+void GLProgramState::setValue(const std::string& name, const Value& value) {
+    Uniform& uniform = slot(name);
+    if (auto* old = std::get_if<Texture2D*>(&uniform.value); old && *old) {
+        (*old)->release();
+    }
+    uniform.value = value;
+}
+
+void GLProgramState::setUniformFloat(const std::string& name, float value) {
+    setValue(name, value);
+}
+
+void GLProgramState::setUniformInt(const std::string& name, int value) {
+    setValue(name, value);
+}
+
+void GLProgramState::setUniformVec2(const std::string& name, const Vec2& value) {
+    setValue(name, value);
+}
+
+void GLProgramState::setUniformVec4(const std::string& name, float x, float y, float z, float w) {
+    setValue(name, Vec4{x, y, z, w});
+}
+
+void GLProgramState::setUniformTexture(const std::string& name, Texture2D* texture) {
+    if (texture != nullptr) {
+        texture->retain();
+    }
+    setValue(name, texture);
+    Uniform& uniform = slot(name);
+    if (uniform.textureUnit == 0) {
+        uniform.textureUnit = m_nextTextureUnit++;
+    }
+}
+
+bool GLProgramState::getUniformFloat(const std::string& name, float& out) const {
+    for (const Uniform& uniform : m_uniforms) {
+        if (uniform.name == name && std::holds_alternative<float>(uniform.value)) {
+            out = std::get<float>(uniform.value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GLProgramState::getUniformInt(const std::string& name, int& out) const {
+    for (const Uniform& uniform : m_uniforms) {
+        if (uniform.name == name && std::holds_alternative<int>(uniform.value)) {
+            out = std::get<int>(uniform.value);
+            return true;
+        }
+    }
+    return false;
+}
+
+Texture2D* GLProgramState::getUniformTexture(const std::string& name) const {
+    for (const Uniform& uniform : m_uniforms) {
+        if (uniform.name == name && std::holds_alternative<Texture2D*>(uniform.value)) {
+            return std::get<Texture2D*>(uniform.value);
+        }
+    }
+    return nullptr;
+}
+
+void GLProgramState::apply() const {
+    for (const Uniform& uniform : m_uniforms) {
+        GLint location = m_program->getUniformLocation(uniform.name);
+        if (location < 0) {
+            continue;
+        }
+        if (const float* f = std::get_if<float>(&uniform.value)) {
+            glUniform1f(location, *f);
+        } else if (const int* i = std::get_if<int>(&uniform.value)) {
+            glUniform1i(location, *i);
+        } else if (const Vec2* v2 = std::get_if<Vec2>(&uniform.value)) {
+            glUniform2f(location, v2->x, v2->y);
+        } else if (const Vec4* v4 = std::get_if<Vec4>(&uniform.value)) {
+            glUniform4f(location, v4->x, v4->y, v4->z, v4->w);
+        } else if (Texture2D* const* texture = std::get_if<Texture2D*>(&uniform.value)) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(uniform.textureUnit));
+            glBindTexture(GL_TEXTURE_2D, *texture ? (*texture)->getName() : 0);
+            glUniform1i(location, uniform.textureUnit);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+}  // namespace engine

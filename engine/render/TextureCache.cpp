@@ -1,0 +1,118 @@
+#include "engine/render/TextureCache.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engine/render/Image.h"
+#include "engine/render/Texture2D.h"
+#include "engine/storage/FileUtils.h"
+
+namespace engine {
+
+namespace {
+
+TextureCache* s_instance = nullptr;
+
+}  // namespace
+
+TextureCache* TextureCache::getInstance() {
+    if (s_instance == nullptr) {
+        s_instance = new TextureCache();
+    }
+    return s_instance;
+}
+
+void TextureCache::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+TextureCache::~TextureCache() {
+    removeAllTextures();
+}
+
+std::string TextureCache::keyFor(const std::string& path) {
+    return FileUtils::getInstance()->fullPathForFilename(path);
+}
+
+Texture2D* TextureCache::addImage(const std::string& path) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    std::string key = keyFor(path);
+    auto found = m_textures.find(key);
+    if (found != m_textures.end()) {
+        return found->second;
+    }
+    std::string data = FileUtils::getInstance()->getDataFromFile(key);
+    if (data.empty()) {
+        std::fprintf(stderr, "engine: image %s is missing or empty\n", key.c_str());
+        return nullptr;
+    }
+    Image image;
+    if (!image.initWithPngData(reinterpret_cast<const unsigned char*>(data.data()), data.size(), key)) {
+        return nullptr;
+    }
+    return addImage(image, key);
+}
+
+Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
+    auto found = m_textures.find(key);
+    if (found != m_textures.end()) {
+        return found->second;
+    }
+    auto* texture = new (std::nothrow) Texture2D();
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    if (!texture->initWithImage(image)) {
+        std::fprintf(stderr, "engine: image %s cannot be uploaded as a texture\n", key.c_str());
+        texture->release();
+        return nullptr;
+    }
+    m_textures.emplace(key, texture);
+    return texture;
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& path) const {
+    auto found = m_textures.find(keyFor(path));
+    return found == m_textures.end() ? nullptr : found->second;
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    for (auto it = m_textures.begin(); it != m_textures.end(); ++it) {
+        if (it->second == texture) {
+            texture->release();
+            m_textures.erase(it);
+            return;
+        }
+    }
+}
+
+void TextureCache::removeTextureForKey(const std::string& path) {
+    auto found = m_textures.find(keyFor(path));
+    if (found != m_textures.end()) {
+        found->second->release();
+        m_textures.erase(found);
+    }
+}
+
+void TextureCache::removeAllTextures() {
+    for (auto& [key, texture] : m_textures) {
+        texture->release();
+    }
+    m_textures.clear();
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->second->getReferenceCount() == 1) {
+            it->second->release();
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine
