@@ -1,0 +1,58 @@
+// engine/text: labels and what they stand on: TrueType fonts through FreeType, bitmap fonts in
+// the text .fnt format, glyph atlases, line layout with per-letter data. Depends on
+// engine/render (textures, quads), engine/scene (Label is a node) and engine/storage (font
+// files); leaves drawing to the renderer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace engine {
+
+// One TrueType (or OpenType) face at one pixel size, read from the package. Main thread only.
+class FontFreeType {
+public:
+    // A glyph rendered to an 8-bit coverage bitmap (rows top to bottom).
+    struct Bitmap {
+        std::vector<unsigned char> coverage;
+        int width = 0;
+        int height = 0;
+        int left = 0;     // from the pen to the bitmap's left edge, pixels
+        int top = 0;      // from the baseline up to the bitmap's top edge, pixels
+        float advance = 0;
+    };
+
+    // Loads `path` (resolved by FileUtils) at `pixelSize`. Null, after one line on standard
+    // error, when the file is missing or FreeType cannot read it.
+    static std::unique_ptr<FontFreeType> create(const std::string& path, int pixelSize);
+    ~FontFreeType();
+    FontFreeType(const FontFreeType&) = delete;
+    FontFreeType& operator=(const FontFreeType&) = delete;
+
+    // Renders `codePoint` (the face's missing-glyph box when it has none). False when FreeType
+    // fails on the glyph.
+    bool renderGlyph(char32_t codePoint, Bitmap& out) const;
+    // Loads the glyph outline's metrics without rendering (what raw glyph loading costs).
+    bool loadGlyph(char32_t codePoint) const;
+
+    float getLineHeight() const { return m_lineHeight; }
+    float getAscender() const { return m_ascender; }
+    // Horizontal kerning between two letters in pixels (0 when the face has no kerning table).
+    float getKerning(char32_t left, char32_t right) const;
+    int getPixelSize() const { return m_pixelSize; }
+
+private:
+    FontFreeType() = default;
+
+    std::string m_data;  // the face reads from this buffer for its whole life
+    FT_Face m_face = nullptr;
+    int m_pixelSize = 0;
+    float m_lineHeight = 0;
+    float m_ascender = 0;
+};
+
+}  // namespace engine
