@@ -2,10 +2,12 @@
 
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/TextureCache.h"
+#include "engine/text/FontAtlas.h"
 
 namespace engine {
 
 void releaseGraphicsResources() {
+    FontAtlasCache::destroyInstance();
     TextureCache::destroyInstance();
     GLProgramCache::destroyInstance();
 }
