@@ -1,6 +1,7 @@
 #include "engine/platform/GraphicsResources.h"
 
 #include "engine/render/GLProgramCache.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/text/FontAtlas.h"
 
@@ -8,6 +9,7 @@ namespace engine {
 
 void releaseGraphicsResources() {
     FontAtlasCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
     TextureCache::destroyInstance();
     GLProgramCache::destroyInstance();
 }

@@ -6,6 +6,7 @@
 
 #include "engine/platform/GraphicsResources.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 
@@ -13,6 +14,10 @@ HeadlessShell::HeadlessShell() = default;
 
 HeadlessShell::~HeadlessShell() {
     if (m_renderer) {
+        Director* director = Director::getInstanceIfExists();
+        if (director != nullptr && director->getRenderer() == m_renderer.get()) {
+            director->setRenderer(nullptr);
+        }
         m_renderer.reset();
         releaseGraphicsResources();
     }
@@ -74,8 +79,19 @@ bool HeadlessShell::init(int width, int height) {
     m_width = width;
     m_height = height;
     m_renderer = std::make_unique<Renderer>();
+    m_renderer->setDesignSize(Director::getInstance()->getWinSize());
     m_renderer->setViewport(0, 0, width, height, width, height);
+    Director::getInstance()->setRenderer(m_renderer.get());
     return true;
+}
+
+void HeadlessShell::stepFrame(float dt, const Color4F& clearColor) {
+    if (!m_renderer) {
+        return;
+    }
+    m_renderer->beginFrame(clearColor);
+    Director::getInstance()->stepFrame(dt);
+    m_renderer->endFrame();
 }
 
 bool HeadlessShell::saveScreenshot(const std::string& path) {

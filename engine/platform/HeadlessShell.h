@@ -34,6 +34,11 @@ public:
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
 
+    // One frame of the director with delta `dt` seconds (its updates, actions, drawing into the
+    // framebuffer cleared to `clearColor`, autorelease drain). The director draws with this
+    // shell's renderer from init() on.
+    void stepFrame(float dt, const Color4F& clearColor = Color4F::BLACK);
+
     // Writes what the last frame drew as a PNG file; false when it cannot be written.
     bool saveScreenshot(const std::string& path);
 

@@ -82,3 +82,75 @@ Pixel pixelAt(const engine::Image& image, int x, int y) {
 }
 
 }  // namespace rendertest
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace rendertest {
+
+namespace {
+
+void writePicture(const std::string& path, int size, const std::function<void(int, int, uint8_t*)>& paint) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4));
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            paint(x, y, &pixels[static_cast<size_t>((y * size + x) * 4)]);
+        }
+    }
+    engine::Image image;
+    image.initWithRgbaData(std::move(pixels), size, size, false);
+    ASSERT_TRUE(image.saveToPngFile(path));
+}
+
+}  // namespace
+
+void writeQuadrantPicture(const std::string& path) {
+    writePicture(path, 64, [](int x, int y, uint8_t* p) {
+        bool border = x == 0 || y == 0 || x == 63 || y == 63;
+        bool right = x >= 32, bottom = y >= 32;
+        uint8_t rgba[4] = {255, 255, 255, 255};
+        if (border) {
+            rgba[2] = 0;
+        } else if (!right && !bottom) {
+            rgba[1] = rgba[2] = 0;
+        } else if (right && !bottom) {
+            rgba[0] = rgba[2] = 0;
+        } else if (!right && bottom) {
+            rgba[0] = rgba[1] = 0;
+        } else {
+            rgba[3] = 128;
+        }
+        std::copy(rgba, rgba + 4, p);
+    });
+}
+
+void writeFramePicture(const std::string& path) {
+    writePicture(path, 48, [](int x, int y, uint8_t* p) {
+        bool edgeX = x < 12 || x >= 36, edgeY = y < 12 || y >= 36;
+        uint8_t value = edgeX && edgeY ? 60 : (edgeX || edgeY ? 160 : 255);
+        p[0] = value;
+        p[1] = static_cast<uint8_t>(value * 3 / 4);
+        p[2] = static_cast<uint8_t>(value / 2);
+        p[3] = 255;
+    });
+}
+
+void SceneTest::SetUp() {
+    ASSERT_TRUE(shell.init(640, 1136));
+    scene = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(scene);
+}
+
+void SceneTest::TearDown() {
+    engine::Director::destroyInstance();
+    engine::AutoreleasePool::getInstance()->drain();
+}
+
+engine::Image SceneTest::frame(const engine::Color4F& clear) {
+    shell.stepFrame(1.0f / 60.0f, clear);
+    return shell.getRenderer()->readPixels();
+}
+
+}  // namespace rendertest

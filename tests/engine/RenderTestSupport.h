@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/platform/HeadlessShell.h"
 #include "engine/render/Image.h"
+#include "engine/scene/Scene.h"
 
 namespace rendertest {
 
@@ -41,5 +43,30 @@ struct Pixel {
     int r, g, b, a;
 };
 Pixel pixelAt(const engine::Image& image, int x, int y);
+
+}  // namespace rendertest
+
+namespace rendertest {
+
+// Writes a 64 x 64 test picture to `path`: red top-left, green top-right, blue bottom-left and
+// half-transparent white bottom-right quadrants, with a one-pixel yellow border.
+void writeQuadrantPicture(const std::string& path);
+// Writes a 48 x 48 frame picture for nine-slice tests: 12-pixel dark corners, light edges, a
+// white centre.
+void writeFramePicture(const std::string& path);
+
+// A headless shell and a running scene per test, torn down in the right order (scene and
+// director before the GL context).
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Draws one frame and returns the screenshot.
+    engine::Image frame(const engine::Color4F& clear = engine::Color4F(0.2f, 0.2f, 0.2f, 1.0f));
+
+    engine::HeadlessShell shell;
+    engine::Scene* scene = nullptr;
+    TempDir temp;
+};
 
 }  // namespace rendertest
