@@ -56,15 +56,15 @@ Label* Label::create() {
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    TextLayout::Settings settings;
+    settings.dimensions = dimensions;
+    settings.hAlignment = hAlignment;
+    settings.vAlignment = vAlignment;
     return finish(new (std::nothrow) Label(), [&](Label* l) {
+        l->presetText(text, settings);
         if (!l->init()) {
             return false;
         }
-        l->m_settings.dimensions = dimensions;
-        l->m_settings.hAlignment = hAlignment;
-        l->m_settings.vAlignment = vAlignment;
-        l->m_text = text;
-        l->m_utf16 = utf8ToUtf16(text);
         l->setTTFConfig(TTFConfig{fontFilePath, fontSize});
         return true;
     });
@@ -72,14 +72,14 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
 
 Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
                             float maxLineWidth) {
+    TextLayout::Settings settings;
+    settings.hAlignment = hAlignment;
+    settings.maxLineWidth = maxLineWidth;
     return finish(new (std::nothrow) Label(), [&](Label* l) {
+        l->presetText(text, settings);
         if (!l->init()) {
             return false;
         }
-        l->m_settings.hAlignment = hAlignment;
-        l->m_settings.maxLineWidth = maxLineWidth;
-        l->m_text = text;
-        l->m_utf16 = utf8ToUtf16(text);
         l->setTTFConfig(config);
         return true;
     });
@@ -88,16 +88,16 @@ Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, Te
 Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
                                    const Size& dimensions, TextHAlignment hAlignment,
                                    TextVAlignment vAlignment) {
+    TextLayout::Settings settings;
+    settings.dimensions = dimensions;
+    settings.hAlignment = hAlignment;
+    settings.vAlignment = vAlignment;
     return finish(new (std::nothrow) Label(), [&](Label* l) {
+        l->presetText(text, settings);
+        l->m_ttfConfig.fontSize = fontSize;
         if (!l->init()) {
             return false;
         }
-        l->m_settings.dimensions = dimensions;
-        l->m_settings.hAlignment = hAlignment;
-        l->m_settings.vAlignment = vAlignment;
-        l->m_text = text;
-        l->m_utf16 = utf8ToUtf16(text);
-        l->m_ttfConfig.fontSize = fontSize;
         l->setSystemFontName(fontName);
         return true;
     });
@@ -105,16 +105,19 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
 
 Label* Label::createWithBMFont(const std::string& fntFilePath, const std::string& text, TextHAlignment hAlignment,
                                float maxLineWidth, const Vec2& imageOffset) {
+    TextLayout::Settings settings;
+    settings.hAlignment = hAlignment;
+    settings.maxLineWidth = maxLineWidth;
     return finish(new (std::nothrow) Label(), [&](Label* l) {
-        if (!l->init()) {
-            return false;
-        }
-        l->m_settings.hAlignment = hAlignment;
-        l->m_settings.maxLineWidth = maxLineWidth;
-        l->m_text = text;
-        l->m_utf16 = utf8ToUtf16(text);
-        return l->setBMFontFilePath(fntFilePath, imageOffset);
+        l->presetText(text, settings);
+        return l->init() && l->setBMFontFilePath(fntFilePath, imageOffset);
     });
+}
+
+void Label::presetText(const std::string& text, const TextLayout::Settings& settings) {
+    m_settings = settings;
+    m_text = text;
+    m_utf16 = utf8ToUtf16(text);
 }
 
 Label::Label() = default;

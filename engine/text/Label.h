@@ -131,6 +131,8 @@ protected:
 
 private:
     enum class FontKind { NONE, TTF, BITMAP };
+    // Text and layout settings before the font is set (the font's setter lays them out).
+    void presetText(const std::string& text, const TextLayout::Settings& settings);
     bool useTrueTypeFile(const std::string& path, float size);
     void setAtlas(FontAtlas* atlas);
     void relayout();
