@@ -10,9 +10,11 @@
 #include "engine/actions/FadeTo.h"
 #include "engine/actions/MoveTo.h"
 #include "engine/actions/RemoveSelf.h"
+#include "engine/actions/RotateTo.h"
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Spawn.h"
+#include "engine/actions/TintTo.h"
 #include "engine/scene/Scheduler.h"
 
 namespace {
@@ -43,6 +45,16 @@ TEST_F(DirectorTest, ActionsProgressFromTheirFirstStepAndEndOnTime) {
         {"fade to", [] { return FadeTo::create(1.0f, 0); }, opacity, {255, 191, 128, 64, 0}},
         {"fade out", [] { return FadeOut::create(0.5f); }, opacity, {255, 128, 0}},
         {"delay", [] { return DelayTime::create(0.5f); }, x, {0, 0, 0}},
+        {"rotate",
+         [] { return RotateTo::create(0.5f, 350.0f); },
+         [](Node* n) { return n->getRotation(); },
+         {0, 175, 350}},
+        {"tint, red channel",
+         [] {
+             return TintTo::create(0.5f, {0, 0, 0});
+         },
+         [](Node* n) { return static_cast<float>(n->getColor().r); },
+         {255, 128, 0}},
         {"sequence",
          [] {
              return Sequence::create({DelayTime::create(0.5f), MoveTo::create(0.5f, {100, 0})});
