@@ -78,7 +78,8 @@ bool FaultInjector::parse(const std::string& body, Fault& fault, int& count, std
     }
     count = 1;
     return readInt(root.get(), "count", 1, 1000, count, error) &&
-           readInt(root.get(), "code", 400, 599, fault.httpCode, error) &&
+           readInt(root.get(), "code", 200, 599, fault.httpCode, error) &&
+           readText(root.get(), "body", fault.body, error) &&
            readInt(root.get(), "delay_ms", 0, 30000, fault.delayMs, error) &&
            readText(root.get(), "title", fault.title, error) &&
            readText(root.get(), "message", fault.message, error) &&

@@ -14,7 +14,7 @@ class FaultInjector {
 public:
     struct Fault {
         enum class Kind {
-            kHttpError,     // answer with `httpCode` and a plain-text body
+            kHttpError,     // answer with `httpCode` and `body` (plain text)
             kDrop,          // send the headers, then close without the body
             kTruncate,      // send the headers and half the body, then close
             kDelay,         // wait `delayMs`, then answer normally
@@ -26,6 +26,7 @@ public:
         };
         Kind kind = Kind::kHttpError;
         int httpCode = 500;
+        std::string body = "server error\n";
         int delayMs = 0;
         std::string title;
         std::string message;
@@ -34,8 +35,9 @@ public:
 
     // Reads a control request body: {"fault": "http" | "drop" | "truncate" | "delay" |
     // "non_json" | "status2" | "status2_empty" | "status3" | "status100", "count": n (1..1000,
-    // default 1), "code": HTTP code (400..599, default 500), "delay_ms": 0..30000, "title",
-    // "message", "url"}. Returns false with a reason for anything else.
+    // default 1), "code": HTTP code of "http" (200..599, default 500), "body": its body (default
+    // "server error"), "delay_ms": 0..30000, "title", "message", "url"}. Returns false with a
+    // reason for anything else.
     static bool parse(const std::string& body, Fault& fault, int& count, std::string& error);
 
     void push(const Fault& fault, int count);

@@ -100,7 +100,7 @@ void GameServer::answerGame(const httplib::Request& req, httplib::Response& res,
             return;
         case Kind::kHttpError:
             res.status = fault.httpCode;
-            res.set_content("server error " + std::to_string(fault.httpCode) + "\n", "text/plain");
+            res.set_content(fault.body, "text/plain");
             return;
         case Kind::kDrop:
             answerCut(res, "{\"status\":0,\"responseList\":{}}", 0);

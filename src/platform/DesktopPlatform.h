@@ -25,6 +25,8 @@ public:
     static void setSetting(const std::string& key, const std::string& value);
 
     // Runs the platform answers queued so far (each calls a native entry point); returns how
-    // many ran. Does nothing before start().
+    // many ran. Does nothing before start(). The shell calls it once per pass of its loop, also
+    // while the director's frame loop is stopped (an advertisement on screen stops it, and its
+    // end arrives through this queue).
     static int drainMainThreadQueue();
 };

@@ -1,6 +1,7 @@
 #include "platform/KRActivityNatives.h"
 
 #include "engine/jni/JniHelper.h"
+#include "engine/scene/Director.h"
 #include "engine/storage/KeyValueStore.h"
 #include "platform/KRPurchase.h"
 
@@ -87,10 +88,12 @@ void JNICALL requestPointBalanceComplete(JNIEnv*, jclass, jint points) {
 void JNICALL dissmissOfferWall(JNIEnv*, jclass) { run(KRActivityNatives::handlers().dismissOfferWall); }
 
 void JNICALL willBeginAdViewActionNotification(JNIEnv*, jclass) {
+    engine::Director::getInstance()->stopAnimation();
     run(KRActivityNatives::handlers().adViewActionBegin);
 }
 
 void JNICALL didFinishAdViewActionNotification(JNIEnv*, jclass) {
+    engine::Director::getInstance()->startAnimation();
     run(KRActivityNatives::handlers().adViewActionFinish);
 }
 

@@ -1,5 +1,6 @@
 #include "PlatformFixture.h"
 
+#include "engine/scene/Director.h"
 #include "engine/storage/Json.h"
 #include "platform/KRActivityNatives.h"
 #include "platform/KRAdManager.h"
@@ -232,4 +233,20 @@ TEST_F(PlatformTest, AdvertisementsCompleteOrFailAsConfigured) {
     EXPECT_EQ(KRAdManager::getRemoteConfig("interstitial_interval"), 12.5);
     EXPECT_EQ(KRAdManager::getRemoteConfig("other"), 0.0);
     handlers = KRActivityNatives::Handlers();
+}
+
+// An interstitial takes the screen: the frame loop stops until the platform gives it back, and
+// the platform's queue still drains meanwhile.
+TEST_F(PlatformTest, AnInterstitialStopsAndRestartsTheFrameLoop) {
+    engine::Director* director = engine::Director::getInstance();
+    director->startAnimation();
+    bool runningWhenShown = true;
+    KRActivityNatives::handlers().adViewActionBegin = [&] { runningWhenShown = director->isAnimationRunning(); };
+    int shown = 0;
+    KRActivityNatives::handlers().interstitialSuccess = [&] { ++shown; };
+    KRAdManager::loadInterstitialAd();
+    ASSERT_TRUE(pumpUntil([&] { return shown == 1; }));
+    EXPECT_FALSE(runningWhenShown);
+    EXPECT_TRUE(director->isAnimationRunning());
+    KRActivityNatives::handlers() = KRActivityNatives::Handlers();
 }
