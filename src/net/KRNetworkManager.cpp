@@ -63,17 +63,7 @@ void KRNetworkManager::sendRequest(const char* url, const char* tag, engine::Htt
     for (const auto& [name, value] : m_headerParams) {
         headers.push_back(name + ":" + value);
     }
-    std::string body;
-    bool first = true;
-    for (const auto& [name, value] : m_postParams) {
-        if (!first) {
-            body += '&';
-        }
-        first = false;
-        body += name;
-        body += '=';
-        body += value;
-    }
+    std::string body = joinParams(m_postParams);
     engine::HttpRequest* request = engine::HttpRequest::create();
     if (!request) {
         return;

@@ -29,6 +29,21 @@ std::string urlencode_rfc3986(const std::string& text) {
     return out;
 }
 
+std::string joinParams(const std::map<std::string, std::string>& params) {
+    std::string out;
+    bool first = true;
+    for (const auto& [name, value] : params) {
+        if (!first) {
+            out += '&';
+        }
+        first = false;
+        out += name;
+        out += '=';
+        out += value;
+    }
+    return out;
+}
+
 std::string CreateRondomString(int length) {
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     // Unseeded, lrand48 gives the same sequence at every launch, and the server would refuse the
@@ -102,20 +117,7 @@ std::string KROAuthObject::signature_base_string(const std::string& method, cons
            kestro::urlencode_rfc3986(param);
 }
 
-std::string KROAuthObject::normalized_param(const ParamMap& param) const {
-    std::string out;
-    bool first = true;
-    for (const auto& [name, value] : param) {
-        if (!first) {
-            out += '&';
-        }
-        first = false;
-        out += name;
-        out += '=';
-        out += value;
-    }
-    return out;
-}
+std::string KROAuthObject::normalized_param(const ParamMap& param) const { return joinParams(param); }
 
 std::string KROAuthObject::oauth_signature_HMAC_SHA1(const std::string& key, const std::string& text) const {
     return KRCrypto::hmac_sha1_base64(key, text);

@@ -10,6 +10,10 @@ namespace kestro {
 // byte becomes "%" and two upper-case hex digits (a blank is %20, never "+").
 std::string urlencode_rfc3986(const std::string& text);
 
+// "name=value" for every entry in map order, joined with "&", names and values unchanged (the
+// request body of the transport and the parameter string of the signature).
+std::string joinParams(const std::map<std::string, std::string>& params);
+
 // `length` characters drawn from lower-case letters, upper-case letters and digits with the C
 // library's lrand48. The generator is seeded once per process from the system's random source,
 // so that two launches never repeat each other's nonces.

@@ -11,8 +11,7 @@
 #include "platform/KRPurchase.h"
 #include "platform/KRWebUtil.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include "tests/support/Digest.h"
 
 #include <string>
 #include <vector>
@@ -23,25 +22,12 @@ using engine::JniMethodInfo;
 
 namespace {
 
-std::string opensslHmacBase64(const std::string& key, const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), digest, &length);
-    unsigned char text[64];
-    int textLength = EVP_EncodeBlock(text, digest, static_cast<int>(length));
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength));
-}
-
 std::string hexToBase64(const std::string& hex) {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
         bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     }
-    unsigned char text[64];
-    int textLength = EVP_EncodeBlock(text, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     static_cast<int>(bytes.size()));
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength));
+    return kestro_test::base64(bytes);
 }
 
 // Calls one of the activity's native methods the way the Java side does; a null in `strings`
@@ -161,8 +147,8 @@ TEST_F(PlatformTest, CryptoGivesTheHmacSha1OfRfc2202) {
     }
     const std::string key = "secret&token\xe2\x9c\x93";
     const std::string data = "POST&http%3A%2F%2Fhost%2Fauth&\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
-    EXPECT_EQ(KRCrypto::hmac_sha1_base64(key, data), opensslHmacBase64(key, data));
-    EXPECT_EQ(KRCrypto::hmac_sha1_base64("", "data"), opensslHmacBase64("", "data"));
+    EXPECT_EQ(KRCrypto::hmac_sha1_base64(key, data), kestro_test::hmacSha1Base64(key, data));
+    EXPECT_EQ(KRCrypto::hmac_sha1_base64("", "data"), kestro_test::hmacSha1Base64("", "data"));
 }
 
 TEST_F(PlatformTest, MissingClassesAndMethodsAreSilent) {

@@ -3,9 +3,8 @@
 #pragma once
 
 #include "engine/base/Config.h"
+#include "tests/support/Digest.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <ctime>
@@ -28,16 +27,6 @@ inline std::string encode(const std::string& text) {
         }
     }
     return out;
-}
-
-inline std::string hmacBase64(const std::string& key, const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-         data.size(), digest, &length);
-    unsigned char text[64];
-    int textLength = EVP_EncodeBlock(text, digest, static_cast<int>(length));
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(textLength));
 }
 
 inline std::string randomNonce() {
@@ -98,7 +87,7 @@ struct SignedRequest {
             params += (params.empty() ? "" : "&") + name + "=" + value;
         }
         std::string base = "POST&" + encode(signedUrlOverride.empty() ? url : signedUrlOverride) + "&" + encode(params);
-        return hmacBase64(encode(consumerSecret) + "&" + encode(tokenSecret), base);
+        return hmacSha1Base64(encode(consumerSecret) + "&" + encode(tokenSecret), base);
     }
 
     std::string authorization(const std::string& signatureText) const {
