@@ -13,8 +13,12 @@ public:
     // Creates the instance (nothing happens when it exists). Always succeeds.
     static bool create();
     static void destroy();
-    // The instance, or nullptr before `create`.
-    static KRLocalDataManager* getInstance() { return s_pInstance; }
+    // The instance; made on first use when start-up has not created it yet (the manager has no
+    // state of its own, so any reader may need it first).
+    static KRLocalDataManager* getInstance() {
+        create();
+        return s_pInstance;
+    }
 
     bool getBoolForKey(const std::string& key, bool fallback = false) const;
     int getIntegerForKey(const std::string& key, int fallback = 0) const;

@@ -174,6 +174,14 @@ void KRSQLiteUtil::destroy() {
     }
 }
 
+void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
+    destroy();
+    init(name, useKey);
+    work();
+    destroy();
+    init("main.db", true);
+}
+
 void KRSQLiteUtil::setStatementObserver(std::function<void(const std::string&)> observer) {
     statementObserver() = std::move(observer);
 }

@@ -65,6 +65,11 @@ public:
     // step that fails ends the rows; those read so far are returned.
     static Json* select(const std::string& table, const std::string& condition, const std::string& columns);
 
+    // Runs `work` with `name` as the current database (opened with the key when `useKey`), then
+    // makes "main.db" (with the key) current again, whether `work` found anything or not. The
+    // current connection is closed first.
+    static void useDatabase(const std::string& name, bool useKey, const std::function<void()>& work);
+
     // Diagnostics: `observer` (when set) receives the text of every statement before it runs on
     // the current connection. Pass an empty function to stop.
     static void setStatementObserver(std::function<void(const std::string&)> observer);

@@ -1,6 +1,23 @@
 #include "story/GameManager.h"
 
+#include "data/KRLocalDataManager.h"
+#include "data/UserDataManager.h"
+#include "data/UserStatusData.h"
+
 GameManager* GameManager::s_pInstance = nullptr;
+
+namespace {
+
+const char* const kTransLangKey = "TRANS_LANG_KEY";
+
+void replaceAll(std::string& text, const std::string& pattern, const std::string& replacement) {
+    for (size_t at = text.find(pattern); at != std::string::npos;
+         at = text.find(pattern, at + replacement.size())) {
+        text.replace(at, pattern.size(), replacement);
+    }
+}
+
+}  // namespace
 
 bool GameManager::create() {
     return SingletonLifecycle<GameManager>::create(s_pInstance);
@@ -19,10 +36,12 @@ GameManager::~GameManager() {
 }
 
 bool GameManager::_init() {
+    m_transLang = KRLocalDataManager::getInstance()->getIntegerForKey(kTransLangKey, 2);
     return true;
 }
 
 void GameManager::_clear() {
+    m_transLang = 2;
     m_transAvailable = false;
 }
 
@@ -30,4 +49,21 @@ void GameManager::_finalize() {}
 
 void GameManager::_destroy() {
     _clear();
+}
+
+void GameManager::setTransLang(int language) {
+    m_transLang = language;
+    KRLocalDataManager::getInstance()->setIntegerForKey(kTransLangKey, language);
+}
+
+std::string GameManager::replaceNamePlaceholders(const std::string& text) {
+    const UserDataManager* users = UserDataManager::getInstance();
+    const UserStatusData* status = users ? users->getUserStatusData() : nullptr;
+    const std::string firstName = status ? status->getFirstName() : std::string();
+    const std::string lastName = status ? status->getLastName() : std::string();
+    std::string result = text;
+    replaceAll(result, "[namae]", firstName);
+    replaceAll(result, "[myouji]", lastName);
+    replaceAll(result, "[name]", firstName);
+    return result;
 }

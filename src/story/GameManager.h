@@ -5,12 +5,15 @@
 
 #include "data/SingletonLifecycle.h"
 
+#include <string>
+
 // The story state: which story and page is current and the reader's settings. So far it holds
-// whether a translation ships with the application, which start-up decides once. Singleton;
-// main thread only.
+// whether a translation ships with the application (decided once at start-up) and the reader's
+// translation language. Singleton; main thread only.
 class GameManager {
 public:
-    // Creates the instance (nothing happens when it exists). Always succeeds.
+    // Creates the instance (nothing happens when it exists); the language is read from the
+    // setting "TRANS_LANG_KEY". Always succeeds.
     static bool create();
     static void destroy();
     // The instance, or nullptr before `create`.
@@ -19,6 +22,16 @@ public:
     // True when the English master database ships with the application (false at creation).
     bool isTransAvailable() const { return m_transAvailable; }
     void setTransAvailable(bool available) { m_transAvailable = available; }
+
+    // The translation language: 1 shows the primary text, 2 the translation (default 2).
+    int getTransLang() const { return m_transLang; }
+    // Sets the language and stores it under "TRANS_LANG_KEY".
+    void setTransLang(int language);
+
+    // `text` with every "[namae]" replaced by the player's first name, then every "[myouji]" by
+    // the last name, then every "[name]" by the first name (empty names before the player's
+    // status exists). The names are inserted as they stand.
+    static std::string replaceNamePlaceholders(const std::string& text);
 
 private:
     friend class SingletonLifecycle<GameManager>;
@@ -35,5 +48,6 @@ private:
 
     static GameManager* s_pInstance;
 
+    int m_transLang;
     bool m_transAvailable;
 };
