@@ -13,14 +13,7 @@ namespace engine {
 HeadlessShell::HeadlessShell() = default;
 
 HeadlessShell::~HeadlessShell() {
-    if (m_renderer) {
-        Director* director = Director::getInstanceIfExists();
-        if (director != nullptr && director->getRenderer() == m_renderer.get()) {
-            director->setRenderer(nullptr);
-        }
-        m_renderer.reset();
-        releaseGraphicsResources();
-    }
+    releaseGraphicsResources(m_renderer);
     if (m_display != EGL_NO_DISPLAY) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_context != EGL_NO_CONTEXT) {

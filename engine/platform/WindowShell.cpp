@@ -24,14 +24,7 @@ int touchIdForFinger(SDL_FingerID finger) {
 WindowShell::WindowShell() = default;
 
 WindowShell::~WindowShell() {
-    if (m_renderer) {
-        Director* director = Director::getInstanceIfExists();
-        if (director != nullptr && director->getRenderer() == m_renderer.get()) {
-            director->setRenderer(nullptr);
-        }
-        m_renderer.reset();
-        releaseGraphicsResources();
-    }
+    releaseGraphicsResources(m_renderer);
     if (m_context != nullptr) {
         SDL_GL_DeleteContext(m_context);
     }
