@@ -1,0 +1,146 @@
+// CPU time of one frame of a page-like scene (full-screen background, three character sprites
+// 600 pixels tall, a text window with 200 letters of Japanese text, six buttons with captions)
+// against a baseline frame that clears and draws one full-screen textured quad. Both run headless
+// in this process; each frame ends with glFinish, as a swap would. The time counted is the main
+// thread's CPU time (scene traversal, batching, GL submission), not the software rasteriser's
+// worker threads.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "engine/base/AutoreleasePool.h"
+#include "engine/platform/HeadlessShell.h"
+#include "engine/render/GL.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Scale9Sprite.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/text/Label.h"
+
+namespace {
+
+using namespace engine;
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+Texture2D* makeTexture(const std::string& key, int width, int height, uint8_t r, uint8_t g, uint8_t b, bool cutout) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            // A character's silhouette: an ellipse, transparent around it.
+            float dx = (static_cast<float>(x) - width * 0.5f) / (width * 0.5f);
+            float dy = (static_cast<float>(y) - height * 0.5f) / (height * 0.5f);
+            bool inside = !cutout || dx * dx + dy * dy <= 1.0f;
+            p[0] = static_cast<uint8_t>(r ^ (x & 15));
+            p[1] = static_cast<uint8_t>(g ^ (y & 15));
+            p[2] = b;
+            p[3] = inside ? 255 : 0;
+        }
+    }
+    Image image;
+    image.initWithRgbaData(std::move(pixels), width, height, false);
+    return TextureCache::getInstance()->addImage(image, key);
+}
+
+// Median CPU seconds per frame over `rounds` runs of `frames` frames.
+double measure(HeadlessShell& shell, int frames, int rounds) {
+    for (int i = 0; i < 30; ++i) {
+        shell.stepFrame(1.0f / 60.0f);
+        glFinish();
+    }
+    std::vector<double> perFrame;
+    for (int round = 0; round < rounds; ++round) {
+        double start = threadSeconds();
+        for (int i = 0; i < frames; ++i) {
+            shell.stepFrame(1.0f / 60.0f);
+            glFinish();
+        }
+        perFrame.push_back((threadSeconds() - start) / frames);
+    }
+    std::sort(perFrame.begin(), perFrame.end());
+    return perFrame[perFrame.size() / 2];
+}
+
+Scene* baselineScene(Texture2D* background) {
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::createWithTexture(background);
+    sprite->setPosition(320, 568);
+    scene->addChild(sprite);
+    return scene;
+}
+
+Scene* pageScene(Texture2D* background, Texture2D* character, Texture2D* window, Texture2D* button) {
+    Scene* scene = baselineScene(background);
+    for (int i = 0; i < 3; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(character);
+        sprite->setPosition(140.0f + 180.0f * static_cast<float>(i), 600);
+        scene->addChild(sprite, 1);
+    }
+    Scale9Sprite* box = Scale9Sprite::createWithSpriteFrame(
+        SpriteFrame::createWithTexture(window, Rect(0, 0, 48, 48)), Rect(12, 12, 24, 24));
+    box->setPreferredSize(Size(600, 300));
+    box->setPosition(320, 200);
+    box->setOpacity(200);
+    scene->addChild(box, 2);
+    // 200 letters of Japanese text.
+    const std::string phrase = "今日はいい天気だね。一緒に校庭を歩かない？　放課後、図書室で待っているから。";
+    std::string text;
+    while (engine::Label::createWithTTF(text, "fonts/Migu-1C-Bold.ttf", 30)->getStringLength() < 200) {
+        text += phrase;
+    }
+    Label* label = Label::createWithTTF(text, "fonts/Migu-1C-Bold.ttf", 30, Size(560, 270));
+    label->setPosition(320, 200);
+    scene->addChild(label, 3);
+    for (int i = 0; i < 6; ++i) {
+        Sprite* sprite = Sprite::createWithTexture(button);
+        sprite->setPosition(60.0f + 104.0f * static_cast<float>(i), 1080);
+        scene->addChild(sprite, 4);
+        Label* caption = Label::createWithTTF("メニュー", "fonts/Migu-1C-Bold.ttf", 20);
+        caption->setPosition(sprite->getPosition());
+        scene->addChild(caption, 5);
+    }
+    return scene;
+}
+
+}  // namespace
+
+int main() {
+    HeadlessShell shell;
+    if (!shell.init(640, 1136)) {
+        std::fprintf(stderr, "bench-frame: no headless GL context\n");
+        return 1;
+    }
+    Texture2D* background = makeTexture("bench/background", 640, 1136, 90, 120, 160, false);
+    Texture2D* character = makeTexture("bench/character", 400, 600, 200, 170, 150, true);
+    Texture2D* window = makeTexture("bench/window", 48, 48, 30, 30, 60, false);
+    Texture2D* button = makeTexture("bench/button", 96, 64, 220, 200, 120, false);
+    const int frames = 300;
+    const int rounds = 5;
+
+    Director* director = Director::getInstance();
+    director->runWithScene(baselineScene(background));
+    double baseline = measure(shell, frames, rounds);
+    unsigned baselineCalls = shell.getRenderer()->getLastFrameDrawCalls();
+
+    director->replaceScene(pageScene(background, character, window, button));
+    double page = measure(shell, frames, rounds);
+    unsigned pageCalls = shell.getRenderer()->getLastFrameDrawCalls();
+
+    std::printf("baseline frame: %.1f us CPU, %u draw calls\n", baseline * 1e6, baselineCalls);
+    std::printf("page frame:     %.1f us CPU, %u draw calls\n", page * 1e6, pageCalls);
+    std::printf("frame: ratio %.2f (baseline clear and one full-screen textured quad)\n", page / baseline);
+    Director::destroyInstance();
+    AutoreleasePool::getInstance()->drain();
+    return 0;
+}
