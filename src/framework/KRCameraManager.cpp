@@ -1,7 +1,5 @@
 #include "framework/KRCameraManager.h"
 
-#include <new>
-
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 

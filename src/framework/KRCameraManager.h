@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/SingletonLifecycle.h"
 #include "engine/math/Size.h"
 
 namespace engine {
@@ -26,7 +27,11 @@ public:
     void centerAlignment(engine::Node* node) const;
 
 private:
+    friend class SingletonLifecycle<KRCameraManager>;
     KRCameraManager() = default;
+    ~KRCameraManager() = default;
+    bool _init() { return true; }
+    void _finalize() {}
 };
 
 }  // namespace kestro

@@ -34,8 +34,8 @@ KRLayer::~KRLayer() {
 }
 
 void KRLayer::_clear() {
-    touchListener = nullptr;
-    touchesListener = nullptr;
+    m_touchListener = nullptr;
+    m_touchesListener = nullptr;
 }
 
 void KRLayer::_destroy() {}
@@ -51,61 +51,61 @@ void KRLayer::onEnd() {}
 void KRLayer::lxTouchLongTapped(engine::Touch*, engine::Event*) {}
 
 void KRLayer::enableTouch(int priority) {
-    if (touchListener != nullptr) {
-        removeListener(touchListener);
-        touchListener->release();
-        touchListener = nullptr;
+    if (m_touchListener != nullptr) {
+        removeListener(m_touchListener);
+        m_touchListener->release();
+        m_touchListener = nullptr;
     }
-    touchListener = engine::EventListenerTouchOneByOne::create();
-    if (touchListener == nullptr)
+    m_touchListener = engine::EventListenerTouchOneByOne::create();
+    if (m_touchListener == nullptr)
         return;
-    touchListener->retain();
-    touchListener->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
-    touchListener->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
-    touchListener->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    touchListener->onTouchCancelled = [this](engine::Touch* t, engine::Event* e) { onTouchCancelled(t, e); };
-    touchListener->setSwallowTouches(false);
+    m_touchListener->retain();
+    m_touchListener->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
+    m_touchListener->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
+    m_touchListener->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
+    m_touchListener->onTouchCancelled = [this](engine::Touch* t, engine::Event* e) { onTouchCancelled(t, e); };
+    m_touchListener->setSwallowTouches(false);
     if (priority != 0) {
-        dispatcher()->addEventListenerWithFixedPriority(touchListener, priority);
+        dispatcher()->addEventListenerWithFixedPriority(m_touchListener, priority);
     } else {
-        dispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
+        dispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener, this);
     }
 }
 
 void KRLayer::enableTouches(int priority) {
-    if (touchesListener != nullptr) {
-        removeListener(touchesListener);
-        touchesListener->release();
-        touchesListener = nullptr;
+    if (m_touchesListener != nullptr) {
+        removeListener(m_touchesListener);
+        m_touchesListener->release();
+        m_touchesListener = nullptr;
     }
-    touchesListener = engine::EventListenerTouchAllAtOnce::create();
-    if (touchesListener == nullptr)
+    m_touchesListener = engine::EventListenerTouchAllAtOnce::create();
+    if (m_touchesListener == nullptr)
         return;
-    touchesListener->retain();
+    m_touchesListener->retain();
     using Touches = std::vector<engine::Touch*>;
-    touchesListener->onTouchesBegan = [this](const Touches& t, engine::Event* e) { onTouchesBegan(t, e); };
-    touchesListener->onTouchesMoved = [this](const Touches& t, engine::Event* e) { onTouchesMoved(t, e); };
-    touchesListener->onTouchesEnded = [this](const Touches& t, engine::Event* e) { onTouchesEnded(t, e); };
-    touchesListener->onTouchesCancelled = [this](const Touches& t, engine::Event* e) {
+    m_touchesListener->onTouchesBegan = [this](const Touches& t, engine::Event* e) { onTouchesBegan(t, e); };
+    m_touchesListener->onTouchesMoved = [this](const Touches& t, engine::Event* e) { onTouchesMoved(t, e); };
+    m_touchesListener->onTouchesEnded = [this](const Touches& t, engine::Event* e) { onTouchesEnded(t, e); };
+    m_touchesListener->onTouchesCancelled = [this](const Touches& t, engine::Event* e) {
         onTouchesCancelled(t, e);
     };
     if (priority != 0) {
-        dispatcher()->addEventListenerWithFixedPriority(touchesListener, priority);
+        dispatcher()->addEventListenerWithFixedPriority(m_touchesListener, priority);
     } else {
-        dispatcher()->addEventListenerWithSceneGraphPriority(touchesListener, this);
+        dispatcher()->addEventListenerWithSceneGraphPriority(m_touchesListener, this);
     }
 }
 
 void KRLayer::_removeListeners() {
-    if (touchListener != nullptr) {
-        removeListener(touchListener);
-        touchListener->release();
-        touchListener = nullptr;
+    if (m_touchListener != nullptr) {
+        removeListener(m_touchListener);
+        m_touchListener->release();
+        m_touchListener = nullptr;
     }
-    if (touchesListener != nullptr) {
-        removeListener(touchesListener);
-        touchesListener->release();
-        touchesListener = nullptr;
+    if (m_touchesListener != nullptr) {
+        removeListener(m_touchesListener);
+        m_touchesListener->release();
+        m_touchesListener = nullptr;
     }
 }
 

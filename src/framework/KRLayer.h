@@ -57,8 +57,8 @@ protected:
 private:
     void _removeListeners();
 
-    engine::EventListenerTouchOneByOne* touchListener;
-    engine::EventListenerTouchAllAtOnce* touchesListener;
+    engine::EventListenerTouchOneByOne* m_touchListener;
+    engine::EventListenerTouchAllAtOnce* m_touchesListener;
 };
 
 }  // namespace kestro

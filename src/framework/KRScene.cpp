@@ -5,15 +5,15 @@
 namespace kestro {
 
 void KRScene::setBeginFunc(std::function<void()> function) {
-    beginFunc = std::move(function);
+    m_beginFunc = std::move(function);
 }
 
 void KRScene::onEnter() {
     engine::Layer::onEnter();
     beginScene();
-    if (beginFunc) {
+    if (m_beginFunc) {
         // The begin function may replace itself; run the one that was set on entering.
-        const std::function<void()> function = beginFunc;
+        const std::function<void()> function = m_beginFunc;
         function();
     }
 }
@@ -21,7 +21,7 @@ void KRScene::onEnter() {
 void KRScene::onExit() {
     engine::Layer::onExit();
     endScene();
-    beginFunc = nullptr;
+    m_beginFunc = nullptr;
 }
 
 void KRScene::update(float) {}

@@ -26,7 +26,7 @@ protected:
     KRScene() = default;
 
 private:
-    std::function<void()> beginFunc;
+    std::function<void()> m_beginFunc;
 };
 
 }  // namespace kestro

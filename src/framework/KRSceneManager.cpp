@@ -78,75 +78,75 @@ bool KRSceneManager::_init() {
 }
 
 void KRSceneManager::_clear() {
-    listenerCount = 0;
-    startScene = nullptr;
-    nextScene = nullptr;
-    currentScene = nullptr;
-    pendingNode = nullptr;
-    pendingParent = nullptr;
-    sceneState = kIdle;
-    nodeState = kIdle;
-    listeners.clear();
+    m_listenerCount = 0;
+    m_startScene = nullptr;
+    m_nextScene = nullptr;
+    m_currentScene = nullptr;
+    m_pendingNode = nullptr;
+    m_pendingParent = nullptr;
+    m_sceneState = kIdle;
+    m_nodeState = kIdle;
+    m_listeners.clear();
 }
 
 void KRSceneManager::_finalize() {
-    if (startScene != nullptr)
-        startScene->release();
-    if (nextScene != nullptr)
-        nextScene->release();
-    if (pendingNode != nullptr)
-        pendingNode->release();
+    if (m_startScene != nullptr)
+        m_startScene->release();
+    if (m_nextScene != nullptr)
+        m_nextScene->release();
+    if (m_pendingNode != nullptr)
+        m_pendingNode->release();
     _clear();
 }
 
 void KRSceneManager::startWithScene(KRScene* scene) {
     if (scene != nullptr)
         scene->retain();
-    if (startScene != nullptr)
-        startScene->release();
-    startScene = scene;
+    if (m_startScene != nullptr)
+        m_startScene->release();
+    m_startScene = scene;
     // The director runs this scene from create() on, so it has usually entered already: the
     // first scene then goes on stage now rather than waiting for an entry that has passed.
-    if (isRunning() && currentScene == nullptr && nextScene == nullptr && startScene != nullptr) {
-        nextScene = startScene;
-        startScene = nullptr;
+    if (isRunning() && m_currentScene == nullptr && m_nextScene == nullptr && m_startScene != nullptr) {
+        m_nextScene = m_startScene;
+        m_startScene = nullptr;
         _addNextScene();
     }
 }
 
 void KRSceneManager::replaceScene(KRScene* scene) {
-    if (sceneState != kIdle || nextScene != nullptr || scene == nullptr)
+    if (m_sceneState != kIdle || m_nextScene != nullptr || scene == nullptr)
         return;
-    nextScene = scene;
-    nextScene->retain();
-    sceneState = kRequested;
+    m_nextScene = scene;
+    m_nextScene->retain();
+    m_sceneState = kRequested;
 }
 
 void KRSceneManager::replaceNode(engine::Node* parent, engine::Node* node) {
-    if (nodeState != kIdle)
+    if (m_nodeState != kIdle)
         return;
-    pendingNode = node;
-    if (pendingNode != nullptr)
-        pendingNode->retain();
-    pendingParent = parent;
-    nodeState = kRequested;
+    m_pendingNode = node;
+    if (m_pendingNode != nullptr)
+        m_pendingNode->retain();
+    m_pendingParent = parent;
+    m_nodeState = kRequested;
 }
 
 void KRSceneManager::registerUpdateListener(KRUpdateListener* listener) {
     assert(listener != nullptr);
-    listener->setListenerId(listenerCount);
-    listeners.push_back(listener);
-    ++listenerCount;
+    listener->setListenerId(m_listenerCount);
+    m_listeners.push_back(listener);
+    ++m_listenerCount;
 }
 
 void KRSceneManager::unRegisterUpdateListener(KRUpdateListener* listener) {
     if (listener == nullptr)
         return;
     const int id = listener->getListenerId();
-    const auto it = std::find_if(listeners.begin(), listeners.end(),
+    const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
                                  [id](KRUpdateListener* entry) { return entry->getListenerId() == id; });
-    if (it != listeners.end())
-        listeners.erase(it);
+    if (it != m_listeners.end())
+        m_listeners.erase(it);
 }
 
 void KRSceneManager::onEnter() {
@@ -154,20 +154,20 @@ void KRSceneManager::onEnter() {
     scheduleUpdateWithPriority(kUpdatePriority);
     if (engine::Node* camera = getDefaultCamera())
         camera->setTag(static_cast<int>(kCameraTag));
-    nextScene = startScene;
-    startScene = nullptr;
-    if (nextScene != nullptr)
+    m_nextScene = m_startScene;
+    m_startScene = nullptr;
+    if (m_nextScene != nullptr)
         _addNextScene();
-    sceneState = kIdle;
+    m_sceneState = kIdle;
 }
 
 void KRSceneManager::_addNextScene() {
-    KRScene* scene = nextScene;
+    KRScene* scene = m_nextScene;
     addChild(scene, 1, scene->getTag());
-    if (currentScene != nullptr)
-        currentScene->removeFromParent();
-    currentScene = scene;
-    nextScene = nullptr;
+    if (m_currentScene != nullptr)
+        m_currentScene->removeFromParent();
+    m_currentScene = scene;
+    m_nextScene = nullptr;
     scene->release();
 }
 
@@ -192,21 +192,21 @@ void KRSceneManager::update(float dt) {
 
     // A listener may unregister itself or another one while the list runs: look each id up.
     std::vector<int> ids;
-    ids.reserve(listeners.size());
-    for (KRUpdateListener* listener : listeners)
+    ids.reserve(m_listeners.size());
+    for (KRUpdateListener* listener : m_listeners)
         ids.push_back(listener->getListenerId());
     for (int id : ids) {
-        const auto it = std::find_if(listeners.begin(), listeners.end(),
+        const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
                                      [id](KRUpdateListener* entry) { return entry->getListenerId() == id; });
-        if (it != listeners.end())
+        if (it != m_listeners.end())
             (*it)->update(dt);
     }
 
-    if (nodeState == kSwapping) {
-        engine::Node* node = pendingNode;
-        engine::Node* parent = pendingParent;
-        pendingNode = nullptr;
-        pendingParent = nullptr;
+    if (m_nodeState == kSwapping) {
+        engine::Node* node = m_pendingNode;
+        engine::Node* parent = m_pendingParent;
+        m_pendingNode = nullptr;
+        m_pendingParent = nullptr;
         if (node != nullptr) {
             if (parent != nullptr) {
                 parent->removeAllChildrenWithCleanup(true);
@@ -215,16 +215,16 @@ void KRSceneManager::update(float dt) {
             node->release();
         }
     }
-    if (nodeState != kIdle)
-        nodeState = advance(nodeState);
+    if (m_nodeState != kIdle)
+        m_nodeState = advance(m_nodeState);
 
-    if (nodeState == kIdle && sceneState != kIdle) {
-        if (sceneState == kSwapping) {
+    if (m_nodeState == kIdle && m_sceneState != kIdle) {
+        if (m_sceneState == kSwapping) {
             _removeAllChildren(this);
-            if (nextScene != nullptr)
+            if (m_nextScene != nullptr)
                 _addNextScene();
         }
-        sceneState = advance(sceneState);
+        m_sceneState = advance(m_sceneState);
     }
 }
 

@@ -2,7 +2,7 @@
 //   - KRNode, KRLayer, KRScene: bases of layout classes and logical scenes, wired to the engine's
 //     layout reader (members and custom properties are bound by name);
 //   - widgets: KRButton (with KRButton::Listener), KRLabel, KRSlider, KRTouchProtect;
-//   - KRSceneManager (the permanent scene, frame-counted replacements, update listeners),
+//   - KRSceneManager (the permanent scene, frame-counted replacements, update m_listeners),
 //     KRTransition (shader-driven background transitions), KRCameraManager;
 //   - KRUIManager (game and dialog layers, dialogs with the touch guard) and PopupMessage;
 //   - KRResourceManager (layout cache, the four shader programs), KRSoundManager;
@@ -63,10 +63,10 @@ public:
     void registerUpdateListener(KRUpdateListener* listener);
     void unRegisterUpdateListener(KRUpdateListener* listener);
 
-    KRScene* getCurrentScene() const { return currentScene; }
+    KRScene* getCurrentScene() const { return m_currentScene; }
     // Whether a scene switch or node replacement is still being carried out (tests, screens).
-    bool isSceneSwitching() const { return sceneState != 0; }
-    bool isNodeReplacing() const { return nodeState != 0; }
+    bool isSceneSwitching() const { return m_sceneState != 0; }
+    bool isNodeReplacing() const { return m_nodeState != 0; }
 
     void onEnter() override;
     void update(float dt) override;
@@ -88,15 +88,15 @@ private:
     // emptied in turn) and kept nodes.
     void _removeAllChildren(engine::Node* node);
 
-    int listenerCount;
-    KRScene* startScene;
-    KRScene* nextScene;
-    KRScene* currentScene;
-    engine::Node* pendingNode;
-    engine::Node* pendingParent;
-    int sceneState;
-    int nodeState;
-    std::vector<KRUpdateListener*> listeners;
+    int m_listenerCount;
+    KRScene* m_startScene;
+    KRScene* m_nextScene;
+    KRScene* m_currentScene;
+    engine::Node* m_pendingNode;
+    engine::Node* m_pendingParent;
+    int m_sceneState;
+    int m_nodeState;
+    std::vector<KRUpdateListener*> m_listeners;
 };
 
 }  // namespace kestro

@@ -11,15 +11,15 @@ class KRUpdateListener {
 public:
     // One frame of `dt` seconds.
     virtual void update(float dt) = 0;
-    virtual void setListenerId(int id) { listenerId = id; }
-    virtual int getListenerId() { return listenerId; }
+    virtual void setListenerId(int id) { m_listenerId = id; }
+    virtual int getListenerId() { return m_listenerId; }
 
 protected:
     KRUpdateListener() = default;
     ~KRUpdateListener() = default;
 
 private:
-    int listenerId = -1;
+    int m_listenerId = -1;
 };
 
 }  // namespace kestro
