@@ -7,6 +7,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
 #include "framework/KRScene.h"
+#include "framework/KRUIManager.h"
 #include "framework/KRUpdateListener.h"
 
 namespace kestro {
@@ -96,6 +97,8 @@ void KRSceneManager::_finalize() {
         m_nextScene->release();
     if (m_pendingNode != nullptr)
         m_pendingNode->release();
+    // The UI manager's root lives under this scene; it goes with it.
+    KRUIManager::destroy();
     _clear();
 }
 
@@ -151,6 +154,7 @@ void KRSceneManager::unRegisterUpdateListener(KRUpdateListener* listener) {
 
 void KRSceneManager::onEnter() {
     engine::Scene::onEnter();
+    KRUIManager::create(this);
     scheduleUpdateWithPriority(kUpdatePriority);
     if (engine::Node* camera = getDefaultCamera())
         camera->setTag(static_cast<int>(kCameraTag));
