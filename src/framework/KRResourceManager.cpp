@@ -12,21 +12,8 @@ namespace kestro {
 
 namespace {
 
-// Shared by the four programs: the projection of design-space vertices, colour and texture
-// coordinate passed through.
-const char* const kVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-uniform mat4 u_PMatrix;
-varying lowp vec4 v_color;
-varying mediump vec2 v_texCoord;
-void main() {
-    gl_Position = u_PMatrix * a_position;
-    v_color = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
+// The four programs pair these fragment stages with the engine's sprite vertex stage (design-space
+// vertices projected, colour and texture coordinate passed through as v_color and v_texCoord).
 
 // Luminance with the button's own weights (they do not sum to one: the grey look is darker).
 const char* const kGrayFragmentShader = R"(
@@ -171,7 +158,8 @@ void KRResourceManager::_loadShaders() {
     for (const Program& program : kPrograms) {
         // A program that does not compile has already been reported by the engine; the effect
         // is then missing and the nodes keep their standard look.
-        cache->addGLProgram(engine::GLProgram::createWithByteArrays(kVertexShader, program.fragmentSource),
+        cache->addGLProgram(engine::GLProgram::createWithByteArrays(
+                                engine::GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, program.fragmentSource),
                             program.name);
     }
 }
