@@ -85,24 +85,30 @@ std::string forLog(const std::string& text) {
 }
 
 bool readDevice(const httplib::Request& req, ServerStore::Device& device, std::string& problem) {
+    // The HTTP layer does not keep headers with an empty value, so only the two that must not
+    // be empty are required; the others read as "" when absent.
     struct Field {
         const char* header;
         std::string* value;
+        bool required;
     };
     const Field fields[] = {
-        {"X-uuid", &device.uuid},
-        {"X-guid", &device.guid},
-        {"X-countryCode", &device.countryCode},
-        {"X-appVersion", &device.appVersion},
-        {"X-packageName", &device.packageName},
-        {"X-deviceName", &device.deviceName},
-        {"X-osVersion", &device.osVersion},
-        {"X-osType", &device.osType},
+        {"X-uuid", &device.uuid, true},
+        {"X-guid", &device.guid, false},
+        {"X-countryCode", &device.countryCode, false},
+        {"X-appVersion", &device.appVersion, false},
+        {"X-packageName", &device.packageName, false},
+        {"X-deviceName", &device.deviceName, false},
+        {"X-osVersion", &device.osVersion, false},
+        {"X-osType", &device.osType, true},
     };
     for (const Field& field : fields) {
         if (!req.has_header(field.header)) {
-            problem = std::string("missing header ") + field.header;
-            return false;
+            if (field.required) {
+                problem = std::string("missing header ") + field.header;
+                return false;
+            }
+            continue;
         }
         if (req.get_header_value_count(field.header) != 1) {
             problem = std::string("repeated header ") + field.header;

@@ -57,6 +57,8 @@ public:
     bool run();
     // Thread-safe; makes run() return.
     void stop();
+    // Closes the database (thread-safe); requests still running then fail cleanly.
+    void closeStorage() { m_store.close(); }
 
 private:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;

@@ -4,6 +4,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,14 +89,26 @@ int main(int argc, char** argv) {
     if (!gameServer.start()) {
         return 1;
     }
+    // Idle keep-alive connections would hold the HTTP workers for seconds after stop(); once the
+    // listener is closed they carry no work, so the process ends without waiting for them.
+    static std::atomic<bool> finished{false};
     std::thread stopper([&gameServer, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
         gameServer.stop();
+        for (int i = 0; i < 20 && !finished.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!finished.load()) {
+            gameServer.closeStorage();
+            std::_Exit(0);
+        }
     });
     stopper.detach();
 
     std::printf("kestro-server: listening on http://%s:%d\n", options.host.c_str(), gameServer.port());
     std::fflush(stdout);
-    return gameServer.run() ? 0 : 1;
+    bool served = gameServer.run();
+    finished.store(true);
+    return served ? 0 : 1;
 }

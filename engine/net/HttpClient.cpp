@@ -119,7 +119,11 @@ void HttpClient::send(HttpRequest* request) {
     transfer->body = request->getRequestData();
     bool hasExpect = false;
     for (const std::string& line : request->getHeaders()) {
-        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        // libcurl drops a header whose value is empty ("Name:"), unless it is written "Name;".
+        size_t colon = line.find(':');
+        bool emptyValue = colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos;
+        std::string wire = emptyValue ? line.substr(0, colon) + ";" : line;
+        transfer->headers = curl_slist_append(transfer->headers, wire.c_str());
         hasExpect = hasExpect || strncasecmp(line.c_str(), "Expect:", 7) == 0;
     }
     // No "Expect: 100-continue" round trip before a body.

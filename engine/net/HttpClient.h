@@ -22,6 +22,9 @@ class Scheduler;
 // server that answers very slowly, but keeps answering, is waited for). Only http and https
 // URLs are fetched; GET follows up to five redirects. Answers larger than 64 MiB fail.
 //
+// Header lines go out as given ("Name:value"); one with an empty value is sent empty, not
+// dropped.
+//
 // Main thread only, except that the worker runs inside. The client must be destroyed before the
 // director whose scheduler delivers its completions.
 class HttpClient {

@@ -1,0 +1,144 @@
+// The authentication request built the way the game builds it (device headers from the
+// device-information plug-in, the OAuth header signed by the crypto plug-in in the embedded
+// JVM, sent by the transport) against kestro-server on a free loopback port.
+#include "data/KRTempMemoryManager.h"
+#include "engine/scene/Director.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/Json.h"
+#include "engine/storage/KeyValueStore.h"
+#include "net/KRNetworkManager.h"
+#include "net/KROAuthObject.h"
+#include "platform/DesktopPlatform.h"
+#include "platform/KRDeviceInfo.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using kestro::KRNetworkManager;
+using kestro::KROAuthObject;
+
+namespace {
+
+struct Answer {
+    bool arrived = false;
+    int code = 0;
+    std::string body;
+};
+
+class AuthenticationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::FileUtils::getInstance()->setWritablePath(m_dir.path());
+        engine::KeyValueStore::getInstance()->reload();
+        ASSERT_TRUE(DesktopPlatform::start());
+        DesktopPlatform::setWritablePath(m_dir.path());
+        ASSERT_TRUE(KRTempMemoryManager::create());
+        ASSERT_TRUE(KRNetworkManager::create());
+        ASSERT_TRUE(m_server.running());
+        m_oauth.setConsumerFromSettings();
+        m_oauth.setHttpMethod("POST");
+    }
+
+    void TearDown() override {
+        KRNetworkManager::destroy();
+        KRTempMemoryManager::destroy();
+    }
+
+    // The device headers and the signature of the authentication request, with an empty token.
+    void prepareAuthentication() {
+        m_oauth.setUrl(m_server.url("/auth"));
+        m_oauth.setToken("");
+        m_oauth.setTokenSecret("");
+        KRNetworkManager* network = KRNetworkManager::getInstance();
+        network->clearHeaderParams();
+        network->clearPostParams();
+        network->setHeaderParam("X-uuid", KRDeviceInfo::getUUID().c_str());
+        network->setHeaderParam("X-guid", KRDeviceInfo::getGUID().c_str());
+        network->setHeaderParam("X-countryCode", KRDeviceInfo::getCountryCode().c_str());
+        network->setHeaderParam("X-appVersion", KRDeviceInfo::getAppVersion().c_str());
+        network->setHeaderParam("X-packageName", KRDeviceInfo::getPackageName().c_str());
+        network->setHeaderParam("X-deviceName", KRDeviceInfo::getDeviceName().c_str());
+        network->setHeaderParam("X-osVersion", KRDeviceInfo::getOSVersion().c_str());
+        network->setHeaderParam("X-osType", KRDeviceInfo::getPlatform().c_str());
+        std::string authorization = m_oauth.generateAuthorizationText(
+            m_oauth.generateOAuthParam(), network->getHeaderParams(), network->getPostParams());
+        network->setHeaderParam("Authorization", authorization.c_str());
+    }
+
+    Answer send() {
+        Answer answer;
+        auto record = [&answer](const char*, const char* body, int code) {
+            answer.arrived = true;
+            answer.code = code;
+            answer.body = body;
+        };
+        KRNetworkManager::getInstance()->sendRequest(m_server.url("/auth").c_str(), "oauth_request",
+                                                     engine::HttpRequest::Type::POST, record, record);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!answer.arrived && std::chrono::steady_clock::now() < deadline) {
+            engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answer;
+    }
+
+    static int statusOf(const Answer& answer) {
+        std::unique_ptr<engine::Json> root(engine::Json::parse(answer.body));
+        return root ? root->getInt("status", 2) : -1;
+    }
+
+    kestro_test::TempDirectory m_dir;
+    kestro_test::ServerProcess m_server;
+    KROAuthObject m_oauth;
+};
+
+}  // namespace
+
+TEST_F(AuthenticationTest, TheGameAuthenticatesAndGetsItsTokens) {
+    prepareAuthentication();
+    Answer answer = send();
+    ASSERT_TRUE(answer.arrived);
+    ASSERT_EQ(answer.code, 200);
+    std::unique_ptr<engine::Json> root(engine::Json::parse(answer.body));
+    ASSERT_TRUE(root);
+    EXPECT_LE(root->getInt("status", 2), 1);
+    std::string token = root->getString("token_key");
+    std::string secret = root->getString("token_secret");
+    EXPECT_EQ(token.size(), 40u);
+    EXPECT_EQ(secret.size(), 40u);
+
+    // The next start of the application authenticates again and receives a new pair.
+    prepareAuthentication();
+    Answer again = send();
+    std::unique_ptr<engine::Json> second(engine::Json::parse(again.body));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->getString("token_key"), token);
+}
+
+TEST_F(AuthenticationTest, TheServerRefusesAWrongSignatureTimestampOrNonce) {
+    // Signed with another secret than the one the server holds.
+    m_oauth.setConsumerSecret("not-the-registered-secret");
+    prepareAuthentication();
+    Answer badSignature = send();
+    EXPECT_EQ(badSignature.code, 200);
+    EXPECT_EQ(statusOf(badSignature), 2);
+    m_oauth.setConsumerFromSettings();
+
+    // The device clock 11 minutes behind the server's.
+    ASSERT_TRUE(m_server.setClockOffset(660));
+    prepareAuthentication();
+    EXPECT_EQ(statusOf(send()), 2);
+    ASSERT_TRUE(m_server.setClockOffset(0));
+
+    // The same signed request twice: the second is a replay.
+    prepareAuthentication();
+    EXPECT_LE(statusOf(send()), 1);
+    Answer replay = send();
+    EXPECT_EQ(statusOf(replay), 2);
+    EXPECT_EQ(replay.body.find("token_key"), std::string::npos);
+}
