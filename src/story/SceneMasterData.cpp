@@ -1,5 +1,21 @@
 #include "story/SceneMasterData.h"
 
+#include "data/MasterDataManager.h"
+#include "engine/render/TextureCache.h"
+
+namespace {
+
+engine::Texture2D* textureOfImage(int imageId) {
+    const MasterDataManager* master = MasterDataManager::getInstance();
+    if (imageId < 1 || !master) {
+        return nullptr;
+    }
+    const std::string path = master->getImagePath(imageId);
+    return path.empty() ? nullptr : engine::TextureCache::getInstance()->addImage(path);
+}
+
+}  // namespace
+
 SceneMasterData* SceneMasterData::create(const Json* json) {
     SceneMasterData* page = new SceneMasterData();
     page->init();
@@ -76,4 +92,16 @@ void SceneMasterData::fill(const Json* json) {
         status.duration = json_get_float(element, "duration", 0.0f);
         addCharacterData(status);
     });
+}
+
+engine::Texture2D* SceneMasterData::getBackgroundTexture() const {
+    return textureOfImage(m_BackgroundId);
+}
+
+engine::Texture2D* SceneMasterData::getRuleFileTexture() const {
+    return textureOfImage(m_TransitionId);
+}
+
+engine::Texture2D* SceneMasterData::getRuleOriginalFileTexture() const {
+    return textureOfImage(m_OriginalBackgroundId);
 }

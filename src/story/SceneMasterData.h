@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Texture2D;
+}
+
 // One page of a story, filled from a row of the scenes table (or a server item with the same
 // keys). The page owns its list of characters on screen.
 class SceneMasterData : public MasterDataBase {
@@ -52,6 +56,14 @@ public:
     // A copy of the characters on screen.
     std::vector<CharacterStatus> getCharacterData() const { return m_characterList; }
     void addCharacterData(const CharacterStatus& status) { m_characterList.push_back(status); }
+
+    // The textures of the background, of the rule (mask) image and of the background shown
+    // before the effect: nullptr when the id is below 1 or has no image path, else the texture
+    // the engine's texture cache holds (or loads) for the path; not retained for the caller.
+    // Need the GL context.
+    engine::Texture2D* getBackgroundTexture() const;
+    engine::Texture2D* getRuleFileTexture() const;
+    engine::Texture2D* getRuleOriginalFileTexture() const;
 
 private:
     void fill(const Json* json);
