@@ -8,6 +8,7 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLProgramState.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 
 namespace {
 
@@ -51,6 +52,26 @@ TEST_F(RendererTest, ColouredQuadsLandWhereTheDesignAreaSaysAndBatch) {
     EXPECT_EQ(pixelAt(image, 10, 50).r, 255);
     EXPECT_EQ(pixelAt(image, 50, 10).g, 255);
     EXPECT_EQ(pixelAt(image, 50, 50).b, 255);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeadlessShell, SteppedFramesWriteScreenshotsAsPng) {
+    rendertest::TempDir temp;
+    engine::HeadlessShell shell;
+    ASSERT_TRUE(shell.init(320, 568));
+    shell.stepFrame(1.0f / 60.0f, engine::Color4F(0, 1, 0, 1));
+    std::string path = temp.file("shot.png");
+    ASSERT_TRUE(shell.saveScreenshot(path));
+    engine::Image image;
+    ASSERT_TRUE(rendertest::loadPng(path, image));
+    EXPECT_EQ(image.getWidth(), 320);
+    EXPECT_EQ(image.getHeight(), 568);
+    EXPECT_EQ(rendertest::pixelAt(image, 100, 100).g, 255);
+    EXPECT_FALSE(shell.saveScreenshot(temp.file("no/such/folder/shot.png")));
+    engine::Director::destroyInstance();
 }
 
 }  // namespace
