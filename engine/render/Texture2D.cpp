@@ -1,7 +1,6 @@
 #include "engine/render/Texture2D.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "engine/render/Image.h"
 
@@ -46,6 +45,9 @@ bool Texture2D::initWithData(const uint8_t* pixels, int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Errors left over from earlier calls must not be taken for this upload's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (glGetError() != GL_NO_ERROR) {
         std::fprintf(stderr, "engine: GL refused a texture of %dx%d\n", width, height);
