@@ -69,7 +69,9 @@ bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {
     }
     FT_GlyphSlot slot = m_face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.rows > 0) {
+    // Rendered outlines come as top-down 8-bit coverage; anything else (bitmap strikes of a
+    // strange font) draws blank rather than being read the wrong way.
+    if (bitmap.rows > 0 && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < static_cast<int>(bitmap.width))) {
         return false;
     }
     out.width = static_cast<int>(bitmap.width);
