@@ -3,12 +3,21 @@
 #include "data/KRLocalDataManager.h"
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
+#include "framework/KRSoundManager.h"
 
 GameManager* GameManager::s_pInstance = nullptr;
 
 namespace {
 
 const char* const kTransLangKey = "TRANS_LANG_KEY";
+const char* const kConfirmSound = "se/ket.m4a";
+const char* const kCancelSound = "se/but.m4a";
+
+void playMenuSound(const char* file) {
+    if (kestro::KRSoundManager::s_pInstance != nullptr) {
+        kestro::KRSoundManager::s_pInstance->sePlay(file, false);
+    }
+}
 
 void replaceAll(std::string& text, const std::string& pattern, const std::string& replacement) {
     for (size_t at = text.find(pattern); at != std::string::npos;
@@ -66,4 +75,12 @@ std::string GameManager::replaceNamePlaceholders(const std::string& text) {
     replaceAll(result, "[myouji]", lastName);
     replaceAll(result, "[name]", firstName);
     return result;
+}
+
+void GameManager::playConfirmSE() {
+    playMenuSound(kConfirmSound);
+}
+
+void GameManager::playCancelSE() {
+    playMenuSound(kCancelSound);
 }

@@ -33,6 +33,11 @@ public:
     // status exists). The names are inserted as they stand.
     static std::string replaceNamePlaceholders(const std::string& text);
 
+    // The menus' confirm ("se/ket.m4a") and cancel ("se/but.m4a") sounds, played once through
+    // the sound manager; nothing happens before the sound manager exists.
+    static void playConfirmSE();
+    static void playCancelSE();
+
 private:
     friend class SingletonLifecycle<GameManager>;
 
