@@ -55,6 +55,8 @@ bool GameServer::start() {
     m_http->set_read_timeout(10, 0);
     m_http->set_write_timeout(10, 0);
     m_http->set_keep_alive_timeout(5);
+    // Headers and body leave in separate writes; without this, Nagle and delayed ACKs add 40 ms.
+    m_http->set_tcp_nodelay(true);
     m_http->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
         std::fprintf(stderr, "kestro-server: internal error answering %s\n", req.path.c_str());
         res.status = 500;
