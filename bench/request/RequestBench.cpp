@@ -12,7 +12,7 @@
 #include "net/KRNetworkManager.h"
 #include "net/KROAuthObject.h"
 #include "platform/DesktopPlatform.h"
-#include "platform/KRDeviceInfo.h"
+#include "tests/support/AuthenticationRequest.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempDirectory.h"
 
@@ -48,24 +48,7 @@ Figures summarize(std::vector<double> latenciesMs, double seconds, int refused) 
     return figures;
 }
 
-// Fills the transport's tables with the authentication request, as the request manager does.
-void prepare(KROAuthObject& oauth, const std::string& url) {
-    oauth.setUrl(url);
-    KRNetworkManager* network = KRNetworkManager::getInstance();
-    network->clearHeaderParams();
-    network->clearPostParams();
-    network->setHeaderParam("X-uuid", KRDeviceInfo::getUUID().c_str());
-    network->setHeaderParam("X-guid", KRDeviceInfo::getGUID().c_str());
-    network->setHeaderParam("X-countryCode", KRDeviceInfo::getCountryCode().c_str());
-    network->setHeaderParam("X-appVersion", KRDeviceInfo::getAppVersion().c_str());
-    network->setHeaderParam("X-packageName", KRDeviceInfo::getPackageName().c_str());
-    network->setHeaderParam("X-deviceName", KRDeviceInfo::getDeviceName().c_str());
-    network->setHeaderParam("X-osVersion", KRDeviceInfo::getOSVersion().c_str());
-    network->setHeaderParam("X-osType", KRDeviceInfo::getPlatform().c_str());
-    std::string authorization =
-        oauth.generateAuthorizationText(oauth.generateOAuthParam(), network->getHeaderParams(), network->getPostParams());
-    network->setHeaderParam("Authorization", authorization.c_str());
-}
+void prepare(KROAuthObject& oauth, const std::string& url) { kestro_test::prepareAuthenticationRequest(oauth, url); }
 
 Figures runTransport(KROAuthObject& oauth, const std::string& url, int count) {
     std::vector<double> latencies;

@@ -4,6 +4,7 @@
 #include "data/SingletonLifecycle.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpResponse.h"
+#include "engine/render/Image.h"
 #include "engine/storage/FileUtils.h"
 #include "net/KROAuthObject.h"
 
@@ -131,6 +132,30 @@ void KRNetworkManager::downloadImage(const char* url, const char* fileName, std:
         if (completion) {
             completion();
         }
+    });
+    engine::HttpClient::getInstance()->send(request);
+    request->release();
+}
+
+void KRNetworkManager::downloadImage(const char* url, std::function<void(engine::Image*)> callback) {
+    engine::HttpRequest* request = engine::HttpRequest::create();
+    if (!request) {
+        return;
+    }
+    std::string address = url ? url : "";
+    request->setUrl(address);
+    request->setRequestType(engine::HttpRequest::Type::GET);
+    request->setResponseCallback([address, callback](engine::HttpClient*, engine::HttpResponse* response) {
+        if (!response->isSucceed() || !callback) {
+            return;
+        }
+        const std::vector<char>& data = response->getResponseData();
+        auto* image = new engine::Image();
+        if (!image->initWithPngData(reinterpret_cast<const unsigned char*>(data.data()), data.size(), address)) {
+            delete image;
+            return;
+        }
+        callback(image);
     });
     engine::HttpClient::getInstance()->send(request);
     request->release();

@@ -14,6 +14,7 @@
 namespace engine {
 class HttpClient;
 class HttpResponse;
+class Image;
 }  // namespace engine
 
 template <typename T>
@@ -59,6 +60,10 @@ public:
     // nothing and calls nothing; so does a file name that is empty, "." or "..", or holds a "/"
     // (the name may come from a server answer and must stay inside the folder).
     void downloadImage(const char* url, const char* fileName, std::function<void()> completion);
+
+    // GETs `url` and decodes a successful answer into a new image, which `callback` receives
+    // and then owns (delete it). A failed answer, or bytes that are not a picture, call nothing.
+    void downloadImage(const char* url, std::function<void(engine::Image*)> callback);
 
     // Overridable hook; the transport itself never calls it.
     virtual void httpCallBackResponse(engine::HttpClient* client, engine::HttpResponse* response);

@@ -1,23 +1,13 @@
 // The authentication request built the way the game builds it (device headers from the
 // device-information plug-in, the OAuth header signed by the crypto plug-in in the embedded
 // JVM, sent by the transport) against kestro-server on a free loopback port.
-#include "data/KRTempMemoryManager.h"
-#include "engine/scene/Director.h"
-#include "engine/storage/FileUtils.h"
 #include "engine/storage/Json.h"
-#include "engine/storage/KeyValueStore.h"
-#include "net/KRNetworkManager.h"
 #include "net/KROAuthObject.h"
-#include "platform/DesktopPlatform.h"
-#include "platform/KRDeviceInfo.h"
+#include "tests/support/AuthenticationRequest.h"
+#include "tests/support/NetFixture.h"
 #include "tests/support/ServerProcess.h"
-#include "tests/support/TempDirectory.h"
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using kestro::KRNetworkManager;
 using kestro::KROAuthObject;
@@ -30,45 +20,16 @@ struct Answer {
     std::string body;
 };
 
-class AuthenticationTest : public ::testing::Test {
+class AuthenticationTest : public NetTest {
 protected:
     void SetUp() override {
-        engine::FileUtils::getInstance()->setWritablePath(m_dir.path());
-        engine::KeyValueStore::getInstance()->reload();
-        ASSERT_TRUE(DesktopPlatform::start());
-        DesktopPlatform::setWritablePath(m_dir.path());
-        ASSERT_TRUE(KRTempMemoryManager::create());
-        ASSERT_TRUE(KRNetworkManager::create());
+        NetTest::SetUp();
         ASSERT_TRUE(m_server.running());
         m_oauth.setConsumerFromSettings();
         m_oauth.setHttpMethod("POST");
     }
 
-    void TearDown() override {
-        KRNetworkManager::destroy();
-        KRTempMemoryManager::destroy();
-    }
-
-    // The device headers and the signature of the authentication request, with an empty token.
-    void prepareAuthentication() {
-        m_oauth.setUrl(m_server.url("/auth"));
-        m_oauth.setToken("");
-        m_oauth.setTokenSecret("");
-        KRNetworkManager* network = KRNetworkManager::getInstance();
-        network->clearHeaderParams();
-        network->clearPostParams();
-        network->setHeaderParam("X-uuid", KRDeviceInfo::getUUID().c_str());
-        network->setHeaderParam("X-guid", KRDeviceInfo::getGUID().c_str());
-        network->setHeaderParam("X-countryCode", KRDeviceInfo::getCountryCode().c_str());
-        network->setHeaderParam("X-appVersion", KRDeviceInfo::getAppVersion().c_str());
-        network->setHeaderParam("X-packageName", KRDeviceInfo::getPackageName().c_str());
-        network->setHeaderParam("X-deviceName", KRDeviceInfo::getDeviceName().c_str());
-        network->setHeaderParam("X-osVersion", KRDeviceInfo::getOSVersion().c_str());
-        network->setHeaderParam("X-osType", KRDeviceInfo::getPlatform().c_str());
-        std::string authorization = m_oauth.generateAuthorizationText(
-            m_oauth.generateOAuthParam(), network->getHeaderParams(), network->getPostParams());
-        network->setHeaderParam("Authorization", authorization.c_str());
-    }
+    void prepareAuthentication() { kestro_test::prepareAuthenticationRequest(m_oauth, m_server.url("/auth")); }
 
     Answer send() {
         Answer answer;
@@ -79,11 +40,7 @@ protected:
         };
         KRNetworkManager::getInstance()->sendRequest(m_server.url("/auth").c_str(), "oauth_request",
                                                      engine::HttpRequest::Type::POST, record, record);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!answer.arrived && std::chrono::steady_clock::now() < deadline) {
-            engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        runFramesUntil([&answer] { return answer.arrived; });
         return answer;
     }
 
@@ -92,7 +49,6 @@ protected:
         return root ? root->getInt("status", 2) : -1;
     }
 
-    kestro_test::TempDirectory m_dir;
     kestro_test::ServerProcess m_server;
     KROAuthObject m_oauth;
 };

@@ -1,7 +1,8 @@
-#include "NetFixture.h"
+#include "tests/support/NetFixture.h"
 
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpResponse.h"
+#include "engine/render/Image.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/ServerProcess.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using engine::HttpRequest;
@@ -291,4 +293,32 @@ TEST_F(NetTest, AHeaderWithAnEmptyValueIsStillSent) {
     std::string headers = headersOf(recorder.requests()[0]);
     EXPECT_NE(headers.find("\r\nX-countryCode:\r\n"), std::string::npos) << headers;
     EXPECT_LT(headers.find("X-countryCode:"), headers.find("X-uuid:u"));
+}
+
+TEST_F(NetTest, ImageDownloadsDecodeIntoANewImage) {
+    engine::Image picture;
+    picture.initWithRgbaData(std::vector<uint8_t>(4 * 3 * 2, 200), 3, 2, false);
+    ASSERT_TRUE(picture.saveToPngFile(m_dir.path() + "source.png"));
+    RawHttpServer recorder;
+    recorder.answer("200 OK", readFile(m_dir.path() + "source.png"));
+    std::unique_ptr<engine::Image> received;
+    network()->downloadImage(recorder.url("/banner.png").c_str(),
+                             [&](engine::Image* image) { received.reset(image); });
+    ASSERT_TRUE(runFramesUntil([&] { return received != nullptr; }));
+    EXPECT_EQ(received->getWidth(), 3);
+    EXPECT_EQ(received->getHeight(), 2);
+
+    int calls = 0;
+    recorder.answer("200 OK", "not a picture");
+    network()->downloadImage(recorder.url("/x").c_str(), [&](engine::Image* image) {
+        ++calls;
+        delete image;
+    });
+    recorder.answer("500 Internal Server Error", "");
+    network()->downloadImage(recorder.url("/x").c_str(), [&](engine::Image* image) {
+        ++calls;
+        delete image;
+    });
+    runFramesUntil([] { return false; }, 1);
+    EXPECT_EQ(calls, 0);
 }

@@ -1,4 +1,4 @@
-#include "NetFixture.h"
+#include "tests/support/NetFixture.h"
 
 #include "engine/base/Config.h"
 #include "net/KROAuthObject.h"
