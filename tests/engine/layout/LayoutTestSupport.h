@@ -68,3 +68,54 @@ inline const engine::PropertyRecord* findProperty(const engine::NodeRecord& node
 }
 
 }  // namespace layout_test
+
+// Builders for hand-made documents.
+namespace layout_test {
+
+inline engine::PropertyRecord property(const std::string& name, engine::PropertyType type,
+                                       std::initializer_list<float> floats = {},
+                                       std::initializer_list<int64_t> ints = {},
+                                       std::initializer_list<std::string> strings = {}) {
+    engine::PropertyRecord record;
+    record.name = name;
+    record.value.type = type;
+    size_t i = 0;
+    for (float f : floats) {
+        record.value.floats[i++] = f;
+    }
+    i = 0;
+    for (int64_t n : ints) {
+        record.value.ints[i++] = n;
+    }
+    i = 0;
+    for (const std::string& s : strings) {
+        record.value.strings[i++] = s;
+    }
+    return record;
+}
+
+inline engine::PropertyRecord positionProperty(float x, float y, int64_t type = 0) {
+    return property("position", engine::PropertyType::Position, {x, y}, {type});
+}
+
+inline engine::Keyframe keyframe(float time, engine::PropertyType type, std::initializer_list<float> floats,
+                                 std::initializer_list<int64_t> ints = {},
+                                 engine::Easing easing = engine::Easing::Linear) {
+    engine::Keyframe frame;
+    frame.time = time;
+    frame.easing = easing;
+    frame.value = property("", type, floats, ints).value;
+    return frame;
+}
+
+inline engine::NodeRecord node(const std::string& className,
+                               std::vector<engine::PropertyRecord> properties = {},
+                               std::vector<engine::NodeRecord> children = {}) {
+    engine::NodeRecord record;
+    record.className = className;
+    record.properties = std::move(properties);
+    record.children = std::move(children);
+    return record;
+}
+
+}  // namespace layout_test

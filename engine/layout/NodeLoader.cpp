@@ -1,0 +1,128 @@
+#include "engine/layout/NodeLoader.h"
+
+#include <new>
+
+#include "engine/layout/LayoutReader.h"
+#include "engine/layout/LayoutUnits.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+NodeLoader* NodeLoader::create() {
+    NodeLoader* loader = new (std::nothrow) NodeLoader();
+    if (loader) {
+        loader->autorelease();
+    }
+    return loader;
+}
+
+Node* NodeLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return Node::create();
+}
+
+bool NodeLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                               LayoutReader* reader) {
+    const std::string& name = property.name;
+    const PropertyValue& value = property.value;
+    float scale = LayoutReader::getResolutionScale();
+    switch (value.type) {
+        case PropertyType::Position:
+            if (name == "position") {
+                node->setPosition(LayoutUnits::position(value.floats[0], value.floats[1], value.ints[0],
+                                                        reader->getContainerSize(parent), scale));
+                return true;
+            }
+            break;
+        case PropertyType::Size:
+            if (name == "contentSize") {
+                node->setContentSize(LayoutUnits::size(value.floats[0], value.floats[1], value.ints[0],
+                                                       reader->getContainerSize(parent), scale));
+                return true;
+            }
+            break;
+        case PropertyType::Point:
+            if (name == "anchorPoint") {
+                node->setAnchorPoint(Vec2(value.floats[0], value.floats[1]));
+                return true;
+            }
+            break;
+        case PropertyType::ScaleLock:
+            if (name == "scale") {
+                node->setScaleX(LayoutUnits::scale(value.floats[0], value.ints[0], scale));
+                node->setScaleY(LayoutUnits::scale(value.floats[1], value.ints[0], scale));
+                return true;
+            }
+            break;
+        case PropertyType::Degrees:
+            if (name == "rotation") {
+                node->setRotation(value.floats[0]);
+                return true;
+            }
+            break;
+        case PropertyType::FloatXY:
+            if (name == "skew") {
+                node->setSkewX(value.floats[0]);
+                node->setSkewY(value.floats[1]);
+                return true;
+            }
+            break;
+        case PropertyType::Byte:
+            if (name == "opacity") {
+                node->setOpacity(static_cast<uint8_t>(value.ints[0]));
+                return true;
+            }
+            break;
+        case PropertyType::Color3:
+            if (name == "color") {
+                node->setColor(Color3B(static_cast<uint8_t>(value.ints[0]),
+                                       static_cast<uint8_t>(value.ints[1]),
+                                       static_cast<uint8_t>(value.ints[2])));
+                return true;
+            }
+            break;
+        case PropertyType::Integer:
+            if (name == "tag") {
+                node->setTag(static_cast<int>(value.ints[0]));
+                return true;
+            }
+            break;
+        case PropertyType::Check:
+            if (name == "visible") {
+                node->setVisible(value.ints[0] != 0);
+                return true;
+            }
+            if (name == "ignoreAnchorPointForPosition") {
+                node->setIgnoreAnchorPointForPosition(value.ints[0] != 0);
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void NodeLoader::applyAnimatedValue(Node* node, const std::string& name, const PropertyValue& value) {
+    if (name == "position") {
+        node->setPosition(Vec2(value.floats[0], value.floats[1]));
+    } else if (name == "scale") {
+        node->setScaleX(value.floats[0]);
+        node->setScaleY(value.floats[1]);
+    } else if (name == "rotation") {
+        node->setRotation(value.floats[0]);
+    } else if (name == "skew") {
+        node->setSkewX(value.floats[0]);
+        node->setSkewY(value.floats[1]);
+    } else if (name == "opacity") {
+        node->setOpacity(static_cast<uint8_t>(value.ints[0]));
+    } else if (name == "color") {
+        node->setColor(Color3B(static_cast<uint8_t>(value.ints[0]), static_cast<uint8_t>(value.ints[1]),
+                               static_cast<uint8_t>(value.ints[2])));
+    } else if (name == "visible") {
+        node->setVisible(value.ints[0] != 0);
+    }
+}
+
+}  // namespace engine

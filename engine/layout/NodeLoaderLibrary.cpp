@@ -1,0 +1,70 @@
+#include "engine/layout/NodeLoaderLibrary.h"
+
+#include "engine/layout/LayerLoader.h"
+#include "engine/layout/LayoutFileLoader.h"
+#include "engine/layout/NodeLoader.h"
+
+namespace engine {
+
+namespace {
+
+NodeLoaderLibrary* g_shared = nullptr;
+
+}  // namespace
+
+NodeLoaderLibrary::~NodeLoaderLibrary() {
+    purge();
+}
+
+NodeLoaderLibrary* NodeLoaderLibrary::getShared() {
+    if (!g_shared) {
+        g_shared = new NodeLoaderLibrary();
+        g_shared->registerDefaultNodeLoaders();
+    }
+    return g_shared;
+}
+
+void NodeLoaderLibrary::destroyShared() {
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+void NodeLoaderLibrary::registerDefaultNodeLoaders() {
+    registerNodeLoader("CCNode", NodeLoader::create());
+    registerNodeLoader("CCLayer", LayerLoader::create());
+    registerNodeLoader("CCBFile", LayoutFileLoader::create());
+}
+
+void NodeLoaderLibrary::registerNodeLoader(const std::string& className, NodeLoader* loader) {
+    if (!loader) {
+        return;  // a loader that could not be allocated
+    }
+    loader->retain();
+    auto [it, inserted] = m_loaders.try_emplace(className, loader);
+    if (!inserted) {
+        it->second->release();
+        it->second = loader;
+    }
+}
+
+void NodeLoaderLibrary::unregisterNodeLoader(const std::string& className) {
+    auto it = m_loaders.find(className);
+    if (it != m_loaders.end()) {
+        it->second->release();
+        m_loaders.erase(it);
+    }
+}
+
+NodeLoader* NodeLoaderLibrary::getNodeLoader(const std::string& className) const {
+    auto it = m_loaders.find(className);
+    return it != m_loaders.end() ? it->second : nullptr;
+}
+
+void NodeLoaderLibrary::purge() {
+    for (auto& [name, loader] : m_loaders) {
+        loader->release();
+    }
+    m_loaders.clear();
+}
+
+}  // namespace engine
