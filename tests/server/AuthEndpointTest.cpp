@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <memory>
 
 using kestro_test::httpPost;
@@ -200,5 +201,44 @@ TEST_F(AuthEndpointTest, OversizedBodiesAreRefusedBeforeAnyWork) {
     EXPECT_EQ(answer.code, 413);
     EXPECT_EQ(stateCount(m_server, "nonces"), 0);
     // The server keeps serving.
+    EXPECT_EQ(statusOf(send(SignedRequest(m_server.url("/auth")))), 0);
+}
+
+// Random headers, OAuth fragments and bodies (bytes that are not UTF-8, NULs, stray escapes):
+// every one gets a failure answer, nothing is stored, and the server keeps serving.
+TEST_F(AuthEndpointTest, ArbitraryBytesAreRefusedWithoutHarm) {
+    std::mt19937 random(7);
+    auto bytes = [&random](size_t length) {
+        std::string out;
+        for (size_t i = 0; i < length; ++i) {
+            char c = static_cast<char>(random() % 256);
+            // A header line cannot carry these at all; the HTTP client refuses to send them.
+            out.push_back(c == '\r' || c == '\n' || c == '\0' ? '?' : c);
+        }
+        return out;
+    };
+    const char* fragments[] = {"OAuth ", "oauth_signature=", "oauth_nonce=", "oauth_timestamp=", ",", "=", "%",
+                               "%2", "\"", "oauth_consumer_key=", "realm=", " "};
+    for (int round = 0; round < 150; ++round) {
+        SignedRequest request(m_server.url("/auth"));
+        std::string authorization;
+        for (int i = random() % 12; i > 0; --i) {
+            authorization += random() % 3 == 0 ? bytes(random() % 20) : fragments[random() % 12];
+        }
+        if (round % 3 == 0) {
+            request.device[random() % 2 ? "X-uuid" : "X-osType"] = bytes(random() % 40);
+        }
+        std::string body = bytes(random() % 300);
+        if (round % 5 == 0) {
+            body += std::string("\0\0", 2);
+        }
+        HttpResult answer = httpPost(request.url, body, request.headersWith(authorization));
+        ASSERT_TRUE(answer.code == 200 || answer.code == 400) << "round " << round << ": " << answer.error;
+        if (answer.code == 200) {
+            EXPECT_EQ(statusOf(answer), 2) << "round " << round;
+        }
+    }
+    EXPECT_EQ(stateCount(m_server, "devices"), 0);
+    EXPECT_EQ(stateCount(m_server, "nonces"), 0);
     EXPECT_EQ(statusOf(send(SignedRequest(m_server.url("/auth")))), 0);
 }
