@@ -14,6 +14,11 @@ TEST(MissingPlugin, CryptoWithoutItsPluginGivesAnEmptySignature) {
     kestro_test::TempDirectory dir;
     engine::FileUtils::getInstance()->setWritablePath(dir.path());
     engine::KeyValueStore::getInstance()->reload();
+    // A missing jar is reported, and a later start with the right one still works.
+    setenv("KESTRO_PLATFORM_JAR", (dir.path() + "missing.jar").c_str(), 1);
+    EXPECT_FALSE(DesktopPlatform::start());
+    EXPECT_FALSE(DesktopPlatform::isStarted());
+    EXPECT_EQ(KRCrypto::hmac_sha1_base64("k", "d"), "");
     setenv("KESTRO_PLATFORM_JAR", KESTRO_NOCRYPTO_JAR, 1);
     ASSERT_TRUE(DesktopPlatform::start());
     EXPECT_EQ(KRCrypto::hmac_sha1_base64("secret&", "POST&url&params"), "");

@@ -257,3 +257,12 @@ TEST_F(PlatformTest, TheActivityIsHandedOverOnce) {
     JniLocalRef<jclass> activityClass(env, env->FindClass("org/kestro/desktop/KestroActivity"));
     EXPECT_TRUE(env->IsInstanceOf(activity, activityClass.get()));
 }
+
+// An exception thrown in Java is printed and cleared, never left pending for the next call.
+TEST_F(PlatformTest, AJavaExceptionIsClearedAndCountsAsNoAnswer) {
+    executeVoidMethodWithString("java/lang/System", "loadLibrary", "no-such-kestro-library");
+    JNIEnv* env = JniHelper::getEnv();
+    ASSERT_NE(env, nullptr);
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::shared().get("KESTRO_PACKAGE_NAME"));
+}
