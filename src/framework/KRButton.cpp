@@ -1,6 +1,5 @@
 #include "framework/KRButton.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/input/Event.h"
@@ -81,19 +80,20 @@ void KRButton::_clear() {
     m_animationProgress = 0.0f;
 }
 
-bool KRButton::onRegisterCustomProperty(engine::Ref* target, const char* name, const std::string& value) {
+bool KRButton::onRegisterCustomProperty(engine::Ref* target, const char* name,
+                                        const engine::LayoutValue& value) {
     if (target != this || name == nullptr)
         return false;
     if (std::strcmp(name, "id") == 0) {
-        m_buttonId = std::atoi(value.c_str());
+        m_buttonId = value.intValue();
         return true;
     }
     if (std::strcmp(name, "block") == 0) {
-        m_block = std::atoi(value.c_str());
+        m_block = value.intValue();
         return true;
     }
     if (std::strcmp(name, "sku") == 0) {
-        m_sku = value;
+        m_sku = value.stringValue();
         return true;
     }
     return false;

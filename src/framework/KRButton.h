@@ -54,7 +54,8 @@ public:
     // Whether a touch that began on the button is currently inside it.
     bool isPressed() const { return m_pressed; }
 
-    bool onRegisterCustomProperty(engine::Ref* target, const char* name, const std::string& value) override;
+    bool onRegisterCustomProperty(engine::Ref* target, const char* name,
+                                  const engine::LayoutValue& value) override;
     void onStart() override;
     void update(float dt) override;
     void onEnter() override;

@@ -48,6 +48,40 @@ void KRLayer::onStart() {}
 
 void KRLayer::onEnd() {}
 
+bool KRLayer::onRegisterVariable(engine::Ref*, const char*, engine::Node*) {
+    return false;
+}
+
+void KRLayer::completedAnimationSequenceNamed(const std::string&) {}
+
+engine::MenuHandler KRLayer::onRegisterMenuItem(engine::Ref*, const char*) {
+    return [](engine::Ref*) {};
+}
+
+engine::CallFuncHandler KRLayer::onRegisterCallFunction(engine::Ref*, const char*) {
+    return [](engine::Node*) {};
+}
+
+engine::MenuHandler KRLayer::onResolveMenuItemSelector(engine::Ref* target, const std::string& selector) {
+    return onRegisterMenuItem(target, selector.c_str());
+}
+
+engine::CallFuncHandler KRLayer::onResolveCallFuncSelector(engine::Ref* target, const std::string& selector) {
+    return onRegisterCallFunction(target, selector.c_str());
+}
+
+engine::ControlHandler KRLayer::onResolveControlSelector(engine::Ref*, const std::string&) {
+    return [](engine::Ref*, int) {};
+}
+
+bool KRLayer::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) {
+    return onRegisterVariable(target, memberName.c_str(), node);
+}
+
+bool KRLayer::onAssignLayoutCustomProperty(engine::Ref*, const std::string&, const engine::LayoutValue&) {
+    return false;
+}
+
 void KRLayer::lxTouchLongTapped(engine::Touch*, engine::Event*) {}
 
 void KRLayer::enableTouch(int priority) {

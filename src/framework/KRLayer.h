@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "engine/layout/AnimationManagerDelegate.h"
+#include "engine/layout/MemberVariableAssigner.h"
+#include "engine/layout/SelectorResolver.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {
@@ -16,12 +19,30 @@ namespace kestro {
 // by the touch's start location (where the finger first touched), never its current one, so a
 // touch that starts inside and moves out is still treated as inside. The touch guard of the
 // dialog manager derives from it. Main thread only.
-class KRLayer : public engine::Layer {
+class KRLayer : public engine::Layer,
+                public engine::AnimationManagerDelegate,
+                public engine::SelectorResolver,
+                public engine::MemberVariableAssigner {
 public:
     // Called on entering the stage: enableTouch(0).
     virtual void initTouches();
     virtual void onStart();
     virtual void onEnd();
+    // Layout bindings, as for KRNode: no member is taken, selectors resolve to handlers that do
+    // nothing, custom properties are not taken.
+    virtual bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node);
+    void completedAnimationSequenceNamed(const std::string& name) override;
+    virtual engine::MenuHandler onRegisterMenuItem(engine::Ref* target, const char* name);
+    virtual engine::CallFuncHandler onRegisterCallFunction(engine::Ref* target, const char* name);
+    engine::MenuHandler onResolveMenuItemSelector(engine::Ref* target, const std::string& selector) override;
+    engine::CallFuncHandler onResolveCallFuncSelector(engine::Ref* target,
+                                                      const std::string& selector) override;
+    engine::ControlHandler onResolveControlSelector(engine::Ref* target,
+                                                    const std::string& selector) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
+    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                      const engine::LayoutValue& value) override;
     // Never raised by the layer itself.
     virtual void lxTouchLongTapped(engine::Touch* touch, engine::Event* event);
 

@@ -44,8 +44,39 @@ bool KRNode::onRegisterVariable(engine::Ref*, const char*, engine::Node*) {
     return false;
 }
 
-bool KRNode::onRegisterCustomProperty(engine::Ref* target, const char* name, const std::string&) {
+engine::MenuHandler KRNode::onRegisterMenuItem(engine::Ref*, const char*) {
+    return [](engine::Ref*) {};
+}
+
+bool KRNode::onRegisterCustomProperty(engine::Ref* target, const char* name, const engine::LayoutValue&) {
     return target == this && name != nullptr && std::strcmp(name, "isOutSideTouchClose") == 0;
+}
+
+engine::CallFuncHandler KRNode::onRegisterCallFunction(engine::Ref*, const char*) {
+    return [](engine::Node*) {};
+}
+
+void KRNode::completedAnimationSequenceNamed(const std::string&) {}
+
+engine::MenuHandler KRNode::onResolveMenuItemSelector(engine::Ref* target, const std::string& selector) {
+    return onRegisterMenuItem(target, selector.c_str());
+}
+
+engine::CallFuncHandler KRNode::onResolveCallFuncSelector(engine::Ref* target, const std::string& selector) {
+    return onRegisterCallFunction(target, selector.c_str());
+}
+
+engine::ControlHandler KRNode::onResolveControlSelector(engine::Ref*, const std::string&) {
+    return [](engine::Ref*, int) {};
+}
+
+bool KRNode::onAssignLayoutMember(engine::Ref* target, const std::string& memberName, engine::Node* node) {
+    return onRegisterVariable(target, memberName.c_str(), node);
+}
+
+bool KRNode::onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                          const engine::LayoutValue& value) {
+    return onRegisterCustomProperty(target, name.c_str(), value);
 }
 
 void KRNode::setLocked(bool value) {

@@ -5,6 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "engine/layout/AnimationManagerDelegate.h"
+#include "engine/layout/LayoutValue.h"
+#include "engine/layout/MemberVariableAssigner.h"
+#include "engine/layout/SelectorResolver.h"
 #include "engine/scene/Node.h"
 
 namespace kestro {
@@ -40,7 +44,10 @@ T* createLayoutNode() {
 //
 // Main thread only; the list of end functions alone is guarded, so that an end function may add
 // another one (which then waits for the node's next stay on stage).
-class KRNode : public engine::Node {
+class KRNode : public engine::Node,
+               public engine::AnimationManagerDelegate,
+               public engine::SelectorResolver,
+               public engine::MemberVariableAssigner {
 public:
     static KRNode* create();
 
@@ -57,9 +64,30 @@ public:
     virtual void onEnd();
     // A layout member (target, member name, member node) has been read. Default: false.
     virtual bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node);
+    // A menu-item selector named in the layout. Default: a handler that does nothing (buttons
+    // report through KRButton::Listener instead).
+    virtual engine::MenuHandler onRegisterMenuItem(engine::Ref* target, const char* name);
     // A custom property of this node in the layout. Default: true for "isOutSideTouchClose" on
     // this node, whose value is not stored (the flag keeps the class's own value).
-    virtual bool onRegisterCustomProperty(engine::Ref* target, const char* name, const std::string& value);
+    virtual bool onRegisterCustomProperty(engine::Ref* target, const char* name,
+                                          const engine::LayoutValue& value);
+    // A call-function selector named in the layout. Default: a handler that does nothing.
+    virtual engine::CallFuncHandler onRegisterCallFunction(engine::Ref* target, const char* name);
+    // A timeline of the layout has finished. Default: nothing.
+    void completedAnimationSequenceNamed(const std::string& name) override;
+
+    // The layout reader's callbacks, forwarded to the hooks above; control selectors resolve to
+    // handlers that do nothing.
+    engine::MenuHandler onResolveMenuItemSelector(engine::Ref* target, const std::string& selector) override;
+    engine::CallFuncHandler onResolveCallFuncSelector(engine::Ref* target,
+                                                      const std::string& selector) override;
+    engine::ControlHandler onResolveControlSelector(engine::Ref* target,
+                                                    const std::string& selector) override;
+    bool onAssignLayoutMember(engine::Ref* target, const std::string& memberName,
+                              engine::Node* node) override;
+    bool onAssignLayoutCustomProperty(engine::Ref* target, const std::string& name,
+                                      const engine::LayoutValue& value) override;
+
     virtual void setLocked(bool locked);
 
     bool isLocked() const { return m_locked; }

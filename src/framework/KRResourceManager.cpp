@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/layout/LayoutReader.h"
+#include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/scene/Director.h"
@@ -198,6 +200,20 @@ void KRResourceManager::loadCcbi(const char* file, int group) {
     entry->used = true;
     entry->name = name;
     entry->group = group;
+}
+
+engine::Node* KRResourceManager::createNodeFromResource(const char* file, const char* directory) {
+    const std::string name =
+        std::string(directory != nullptr ? directory : "") + (file != nullptr ? file : "");
+    const std::shared_ptr<const std::string> data = _getCcbiData(name);
+    if (data == nullptr) {
+        std::fprintf(stderr, "layout %s: not loaded into the layout cache\n", name.c_str());
+        return nullptr;
+    }
+    engine::LayoutReader reader(engine::NodeLoaderLibrary::getShared());
+    reader.setRootPath("");
+    return reader.readNodeGraphFromData(reinterpret_cast<const uint8_t*>(data->data()), data->size(), nullptr,
+                                        engine::Director::getInstance()->getWinSize(), name);
 }
 
 }  // namespace kestro

@@ -34,6 +34,11 @@ public:
     // data (one line on standard error), which builds no node.
     void loadCcbi(const char* file, int group);
 
+    // A fresh node tree from the cached layout `directory` + `file`, read with the shared loader
+    // library, no owner and the window size as parent size; autoreleased. Null, after one line on
+    // standard error, when the layout was never loaded or its bytes build nothing.
+    engine::Node* createNodeFromResource(const char* file, const char* directory);
+
     virtual ~KRResourceManager();
     KRResourceManager(const KRResourceManager&) = delete;
     KRResourceManager& operator=(const KRResourceManager&) = delete;

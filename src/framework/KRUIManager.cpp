@@ -1,9 +1,9 @@
 #include "framework/KRUIManager.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/CallFunc.h"
@@ -110,6 +110,35 @@ void KRUIManager::beginDialog(KRNode* node) {
                                        engine::ScaleTo::create(kOpenScaleSeconds, 1.0f), kOpenElasticPeriod),
                                    engine::FadeIn::create(kOpenFadeSeconds)}));
     }
+}
+
+KRNode* KRUIManager::beginDialog(const char* name) {
+    return beginDialog(name, nullptr);
+}
+
+KRNode* KRUIManager::beginDialog(const char* name, const std::function<void()>& endFunction) {
+    KRResourceManager* resources = KRResourceManager::s_pInstance;
+    engine::Node* root = resources != nullptr
+                             ? resources->createNodeFromResource(name, KRResourceManager::kLayoutDirectory)
+                             : nullptr;
+    auto* node = dynamic_cast<KRNode*>(root);
+    if (node == nullptr) {
+        if (root != nullptr) {
+            std::fprintf(stderr, "layout %s%s: root is not a layout class, dialog not shown\n",
+                         KRResourceManager::kLayoutDirectory, name != nullptr ? name : "");
+        }
+        return nullptr;
+    }
+    if (endFunction) {
+        node->addEndFunc(endFunction);
+    }
+    beginDialog(node);
+    return node;
+}
+
+void KRUIManager::replaceDialog(KRNode* node, const char* name) {
+    const std::string layout = name != nullptr ? name : "";
+    endDialog(node, [this, layout]() { beginDialog(layout.c_str()); });
 }
 
 void KRUIManager::endDialog(KRNode* node, const std::function<void()>& callback) {

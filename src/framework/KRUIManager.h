@@ -44,9 +44,17 @@ public:
 
     // Shows `node` as the new topmost dialog, with the guard under it.
     void beginDialog(KRNode* node);
+    // Reads the layout `name` (from "ccbi_files/") and shows its root as a dialog. Null, with
+    // nothing shown and one line on standard error, when the layout builds no KRNode.
+    KRNode* beginDialog(const char* name);
+    // The same; `endFunction` runs when the dialog leaves the stage.
+    KRNode* beginDialog(const char* name, const std::function<void()>& endFunction);
     // Closes `node` (animated per its closeAnimationType); `callback` becomes the pending
     // callback, which runs after the next close finishes. A null node only sets the callback.
     void endDialog(KRNode* node, const std::function<void()>& callback);
+
+    // Closes `node` and, once it is gone, opens the layout `name` as a dialog.
+    void replaceDialog(KRNode* node, const char* name);
 
     KRUIManager(const KRUIManager&) = delete;
     KRUIManager& operator=(const KRUIManager&) = delete;

@@ -38,7 +38,8 @@ protected:
         button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         button->setPosition(200, 300);
         if (block != 1) {
-            EXPECT_TRUE(button->onRegisterCustomProperty(button, "block", std::to_string(block)));
+            EXPECT_TRUE(
+                button->onRegisterCustomProperty(button, "block", engine::LayoutValue::fromInt(block)));
         }
         button->setListener(&listener);
         manager->addChild(button);
@@ -63,11 +64,13 @@ protected:
 TEST_F(KRButtonTest, CustomPropertiesOfTheButtonItself) {
     KRButton* button = KRButton::create();
     KRButton* other = KRButton::create();
-    EXPECT_TRUE(button->onRegisterCustomProperty(button, "id", "7"));
-    EXPECT_TRUE(button->onRegisterCustomProperty(button, "block", "0"));
-    EXPECT_TRUE(button->onRegisterCustomProperty(button, "sku", "ruby_pack_1"));
-    EXPECT_FALSE(button->onRegisterCustomProperty(button, "isOutSideTouchClose", "1"));
-    EXPECT_FALSE(button->onRegisterCustomProperty(other, "id", "9"));
+    using engine::LayoutValue;
+    EXPECT_TRUE(button->onRegisterCustomProperty(button, "id", LayoutValue::fromInt(7)));
+    EXPECT_TRUE(button->onRegisterCustomProperty(button, "block", LayoutValue::fromBool(false)));
+    EXPECT_TRUE(button->onRegisterCustomProperty(button, "sku", LayoutValue::fromString("ruby_pack_1")));
+    EXPECT_FALSE(
+        button->onRegisterCustomProperty(button, "isOutSideTouchClose", LayoutValue::fromBool(true)));
+    EXPECT_FALSE(button->onRegisterCustomProperty(other, "id", LayoutValue::fromInt(9)));
     EXPECT_EQ(button->getButtonId(), 7);
     EXPECT_FALSE(button->isBlock());
     EXPECT_EQ(button->getSku(), "ruby_pack_1");

@@ -65,10 +65,11 @@ TEST_F(KRNodeTest, ButtonPrefixMustStartTheMemberName) {
 
 TEST_F(KRNodeTest, OutsideTouchPropertyIsAcceptedButNotStored) {
     KRNode* node = KRNode::create();
-    EXPECT_TRUE(node->onRegisterCustomProperty(node, "isOutSideTouchClose", "0"));
+    const engine::LayoutValue no = engine::LayoutValue::fromBool(false);
+    EXPECT_TRUE(node->onRegisterCustomProperty(node, "isOutSideTouchClose", no));
     EXPECT_TRUE(node->isOutSideTouchClose());
-    EXPECT_FALSE(node->onRegisterCustomProperty(node, "id", "3"));
-    EXPECT_FALSE(node->onRegisterCustomProperty(KRNode::create(), "isOutSideTouchClose", "0"));
+    EXPECT_FALSE(node->onRegisterCustomProperty(node, "id", engine::LayoutValue::fromInt(3)));
+    EXPECT_FALSE(node->onRegisterCustomProperty(KRNode::create(), "isOutSideTouchClose", no));
     EXPECT_FALSE(node->onRegisterVariable(node, "anything", engine::Node::create()));
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "framework/KRButton.h"
+#include "framework/KRNode.h"
+
+namespace engine {
+class Label;
+}
+
+// The standard m_message popup ("popup_message.ccbi"): a m_title, a text and either one button
+// (group "one_button_node") or two (group "two_button_node"); the confirm button has id 1, the
+// cancel button id 2. A tap plays the confirm or cancel sound, records the m_result and closes the
+// popup in the next frame; once the popup has left the stage the callback of the m_result runs.
+// Closing by a touch outside keeps the preset m_result: the first callback for the one-button
+// look, the second (cancel) for the two-button look. Opened through SceneManager. Main thread
+// only.
+class PopupMessage : public kestro::KRNode, public kestro::KRButton::Listener {
+public:
+    static constexpr const char* kFontFile = "fonts/Migu-1C-Bold.ttf";
+    static constexpr int kTitleFontSize = 30;
+
+    static PopupMessage* create();
+
+    // Set the label's text when the layout has the label.
+    void setTitle(const std::string& m_title);
+    void setMessage(const std::string& m_message);
+    void setCallback(std::function<void()> first, std::function<void()> second);
+    // 0: one-button look, m_result preset to 1; 1: two-button look, m_result preset to 2; other
+    // values change nothing.
+    void setButtonState(int state);
+    int getResult() const { return m_result; }
+
+    bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
+    bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    void onStart() override;
+    void onEnd() override;
+    void update(float dt) override;
+
+protected:
+    PopupMessage();
+    ~PopupMessage() override;
+
+private:
+    friend PopupMessage* kestro::createLayoutNode<PopupMessage>();
+    void _clear();
+    void _destroy();
+
+    engine::Label* m_message;
+    engine::Label* m_title;
+    engine::Node* m_one_button_node;
+    engine::Node* m_two_button_node;
+    std::function<void()> m_firstCallback;
+    std::function<void()> m_secondCallback;
+    int m_result;
+    bool m_closeRequested;
+};

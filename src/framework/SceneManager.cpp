@@ -1,0 +1,116 @@
+#include "framework/SceneManager.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "engine/layout/NodeLoader.h"
+#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/scene/Layer.h"
+#include "framework/KRButton.h"
+#include "framework/KRResourceManager.h"
+#include "framework/KRSceneManager.h"
+#include "framework/KRTransitionLoader.h"
+#include "framework/KRUIManager.h"
+#include "framework/PopupMessage.h"
+
+namespace {
+
+constexpr const char* kPopupLayout = "popup_message.ccbi";
+
+engine::Node* readLayout(const char* layout) {
+    kestro::KRResourceManager* resources = kestro::KRResourceManager::s_pInstance;
+    return resources != nullptr
+               ? resources->createNodeFromResource(layout, kestro::KRResourceManager::kLayoutDirectory)
+               : nullptr;
+}
+
+}  // namespace
+
+SceneManager* SceneManager::s_pInstance = nullptr;
+
+bool SceneManager::create() {
+    return SingletonLifecycle<SceneManager>::create(s_pInstance);
+}
+
+void SceneManager::destroy() {
+    SingletonLifecycle<SceneManager>::destroy(s_pInstance);
+}
+
+bool SceneManager::_init() {
+    if (!kestro::KRSceneManager::create())
+        return false;
+    _registerLoaders();
+    return true;
+}
+
+void SceneManager::_finalize() {
+    kestro::KRSceneManager::destroy();
+}
+
+void SceneManager::_registerLoaders() {
+    // In the order of the registry's table; the classes of the other areas take their places
+    // between these as they come.
+    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
+    library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
+    library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
+}
+
+void SceneManager::startWithScene(kestro::KRScene* scene) {
+    kestro::KRSceneManager::s_pInstance->startWithScene(scene);
+}
+
+void SceneManager::replaceScene(kestro::KRScene* scene) {
+    kestro::KRSceneManager::s_pInstance->replaceScene(scene);
+}
+
+void SceneManager::replaceNode(engine::Node* parent, engine::Node* node) {
+    kestro::KRSceneManager::s_pInstance->replaceNode(parent, node);
+}
+
+void SceneManager::replacePopupNode(const char* layout) {
+    if (engine::Node* node = readLayout(layout))
+        replacePopupNode(node);
+}
+
+void SceneManager::replacePopupNode(engine::Node* node) {
+    replaceNode(kestro::KRUIManager::s_pInstance->getDialogLayer(), node);
+}
+
+void SceneManager::replaceGameNode(const char* layout) {
+    if (engine::Node* node = readLayout(layout))
+        replaceGameNode(node);
+}
+
+void SceneManager::replaceGameNode(engine::Node* node) {
+    replaceNode(kestro::KRUIManager::s_pInstance->getGameLayer(), node);
+}
+
+void SceneManager::openOneButtonPopup(const char* title, const char* message, std::function<void()> first,
+                                      std::function<void()> second) {
+    _openPopup(title, message, std::move(first), std::move(second), 0);
+}
+
+void SceneManager::openTwoButtonPopup(const char* title, const char* message, std::function<void()> first,
+                                      std::function<void()> second) {
+    _openPopup(title, message, std::move(first), std::move(second), 1);
+}
+
+void SceneManager::_openPopup(const char* title, const char* message, std::function<void()> first,
+                              std::function<void()> second, int buttonState) {
+    engine::Node* root = readLayout(kPopupLayout);
+    auto* popup = dynamic_cast<PopupMessage*>(root);
+    if (popup == nullptr) {
+        if (root != nullptr) {
+            std::fprintf(stderr, "layout %s%s: root is not a PopupMessage, popup not shown\n",
+                         kestro::KRResourceManager::kLayoutDirectory, kPopupLayout);
+        }
+        return;
+    }
+    popup->setTitle(title != nullptr ? title : "");
+    popup->setMessage(message != nullptr ? message : "");
+    popup->setCallback(std::move(first), std::move(second));
+    popup->setButtonState(buttonState);
+    kestro::KRUIManager::s_pInstance->beginDialog(popup);
+}
