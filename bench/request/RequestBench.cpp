@@ -153,9 +153,16 @@ int main(int argc, char** argv) {
     runCurl(oauth, url, 50);
     Figures transport = runTransport(oauth, url, count);
     Figures curl = runCurl(oauth, url, count);
+    // The share of the signing itself (device headers and HMAC through JNI), without sending.
+    Clock::time_point signStart = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        prepare(oauth, url);
+    }
+    double signMs = std::chrono::duration<double, std::milli>(Clock::now() - signStart).count() / count;
     std::printf("%d sequential signed authentication requests to kestro-server on loopback\n", count);
     print("transport (sign via JNI + send + main-thread answer)", transport);
     print("libcurl alone (same signed requests, prepared)", curl);
+    std::printf("signing alone (device headers and HMAC through JNI): %.3f ms a request\n", signMs);
     KRNetworkManager::destroy();
     KRTempMemoryManager::destroy();
     if (transport.refused || curl.refused) {
