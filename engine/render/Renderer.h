@@ -19,7 +19,6 @@
 namespace engine {
 
 class GLProgramState;
-class Node;
 class Texture2D;
 
 // The draw pass. Nodes hand their quads to drawQuads() while the tree is visited in z-order;

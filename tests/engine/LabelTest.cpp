@@ -98,6 +98,23 @@ TEST_F(LabelTest, WrappedTextReportsLinesLineHeightAndLetterLines) {
     EXPECT_FLOAT_EQ(label->getContentSize().height, static_cast<float>(label->getStringNumLines()) * 50.0f);
 }
 
+TEST_F(LabelTest, FontSizeChangesRelayTheTextAtOnce) {
+    // What fitting a text into a box does: shrink the size and read the new height back.
+    Label* label = Label::createWithTTF("A story that does not fit into its box at the first size", kFont, 40);
+    label->setMaxLineWidth(300);
+    float tall = label->getContentSize().height;
+    int lines = label->getStringNumLines();
+    label->setSystemFontSize(20);
+    EXPECT_FLOAT_EQ(label->getSystemFontSize(), 20.0f);
+    EXPECT_LT(label->getContentSize().height, tall);
+    EXPECT_LT(label->getStringNumLines(), lines);
+    EXPECT_EQ(label->getTTFConfig().fontFilePath, kFont);
+    // A system-font label whose name is no font file uses the default font file.
+    Label* system = Label::createWithSystemFont("abc", "Helvetica", 25);
+    EXPECT_EQ(system->getTTFConfig().fontFilePath, Label::getDefaultSystemFontFile());
+    EXPECT_GT(system->getContentSize().width, 0.0f);
+}
+
 TEST_F(LabelTest, LetterDataCountsUtf16UnitsAndLineBreaks) {
     struct Case {
         const char* text;
