@@ -33,11 +33,13 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-Texture2D* makeTexture(const std::string& key, int width, int height, uint8_t r, uint8_t g, uint8_t b, bool cutout) {
+Texture2D* makeTexture(const std::string& key, int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                       bool cutout) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            uint8_t* p =
+                &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
             // A character's silhouette: an ellipse, transparent around it.
             float dx = (static_cast<float>(x) - width * 0.5f) / (width * 0.5f);
             float dy = (static_cast<float>(y) - height * 0.5f) / (height * 0.5f);

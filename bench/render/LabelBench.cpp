@@ -40,7 +40,8 @@ int main() {
         std::fprintf(stderr, "bench-label: no headless GL context\n");
         return 1;
     }
-    const std::string phrase = "今日はいい天気だね。一緒に校庭を歩かない？ Kestro reads a story page by page. ";
+    const std::string phrase =
+        "今日はいい天気だね。一緒に校庭を歩かない？ Kestro reads a story page by page. ";
     std::string text;
     while (engine::utf8ToUtf16(text).size() < 1000) {
         text += phrase;
@@ -53,7 +54,8 @@ int main() {
     }
     text = engine::utf16ToUtf8(units);
 
-    engine::Label* label = engine::Label::createWithTTF("", "fonts/Migu-1C-Bold.ttf", 30, engine::Size(560, 0));
+    engine::Label* label =
+        engine::Label::createWithTTF("", "fonts/Migu-1C-Bold.ttf", 30, engine::Size(560, 0));
     label->retain();
     auto coldStart = Clock::now();
     label->setString(text);
@@ -80,7 +82,8 @@ int main() {
 
     std::printf("1000 letters, %d lines: cold layout %.1f us, layout %.1f us, raw glyph loading %.1f us\n",
                 label->getStringNumLines(), cold * 1e6, layout * 1e6, raw * 1e6);
-    std::printf("label: ratio %.2f (baseline FreeType raw glyph loading of the same 1000 letters)\n", layout / raw);
+    std::printf("label: ratio %.2f (baseline FreeType raw glyph loading of the same 1000 letters)\n",
+                layout / raw);
     label->release();
     engine::Director::destroyInstance();
     engine::AutoreleasePool::getInstance()->drain();

@@ -1,15 +1,14 @@
 // bench-select: KRSQLiteUtil::select of a whole 50,000-row, 18-column table (the shape of the
 // scenes table) into a Json tree, against a plain loop that steps the same statement on the same
 // encrypted file and reads every column as text. Prints both times, the ratio and peak memory.
+#include "bench/support/BenchSupport.h"
+#include "bench/support/SceneRows.h"
 #include "data/KRSQLiteUtil.h"
 #include "engine/base/Config.h"
 #include "engine/storage/FileUtils.h"
 #include "tests/support/TempDirectory.h"
 
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,53 +21,15 @@ namespace {
 
 const int kRows = 50000;
 const int kRepeats = 5;
-const std::vector<std::string> kColumns{
-    "story_id",   "page_id",    "scene_type_id", "ticket_num",    "ruby",
-    "billing_id", "speaker_id", "context",       "background_id", "background_shader_id",
-    "bgm_id",     "se_id",      "point",         "transition_id", "original_background_id",
-    "effect_id",  "duration",   "character_list"};
-
-long peakKilobytes() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::peakKilobytes;
+using bench::secondsSince;
 
 void writeTable() {
-    KRSQLiteUtil::createTable("scenes", kColumns);
+    KRSQLiteUtil::createTable("scenes", bench::kSceneColumns);
     std::vector<KRSQLiteUtil::Row> rows;
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
-        const int story = i / 250 + 1;
-        const int page = i % 250 + 1;
-        rows.push_back({
-            {"story_id", std::to_string(story)},
-            {"page_id", std::to_string(page)},
-            {"scene_type_id", std::to_string(1 + i % 4)},
-            {"ticket_num", "0"},
-            {"ruby", std::to_string(i % 7 == 0 ? 30 : 0)},
-            {"billing_id", i % 7 == 0 ? "choice_" + std::to_string(i) : ""},
-            {"speaker_id", std::to_string(i % 9)},
-            {"context", "\xE3\x80\x8C[namae]\xE3\x80\x81\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF page " +
-                            std::to_string(page) + " of story " + std::to_string(story) +
-                            ", a line of text that is about as long as a page holds.\xE3\x80\x8D"},
-            {"background_id", std::to_string(100 + i % 40)},
-            {"background_shader_id", "1"},
-            {"bgm_id", std::to_string(i % 12)},
-            {"se_id", std::to_string(i % 5)},
-            {"point", std::to_string(i % 3 * 5)},
-            {"transition_id", "0"},
-            {"original_background_id", "0"},
-            {"effect_id", std::to_string(i % 11 == 0 ? 1 : 0)},
-            {"duration", "0.5"},
-            {"character_list", "[{\"character_id\":" + std::to_string(i % 6 + 1) +
-                                   ",\"expression_id\":2,\"shader_id\":1,\"character_style_id\":1,"
-                                   "\"position_id\":3,\"animation_id\":0,\"duration\":0}]"},
-        });
+        rows.push_back(bench::sceneRow(i / 250 + 1, i % 250 + 1, i));
     }
     KRSQLiteUtil::insert("scenes", rows);
 }
@@ -115,17 +76,15 @@ int main() {
     engine::FileUtils::getInstance()->setWritablePath(dir.path());
     // The file is written by a child process, so that the rows it builds leave no trace in the
     // heap and the peak memory of this process.
-    pid_t child = fork();
-    if (child == 0) {
+    const bool built = bench::buildInChild([] {
         bool opened = KRSQLiteUtil::init("bench.db", true);
         if (opened) {
             writeTable();
         }
         KRSQLiteUtil::destroy();
-        _exit(opened ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return opened;
+    });
+    if (!built) {
         std::fprintf(stderr, "bench-select: cannot create the database\n");
         return 1;
     }
@@ -144,8 +103,8 @@ int main() {
     }
     const long peakAfter = peakKilobytes();
 
-    std::printf("rows %d x %zu columns, %zu bytes of text, file %s\n", rowCount, kColumns.size(), bytes,
-                path.c_str());
+    std::printf("rows %d x %zu columns, %zu bytes of text, file %s\n", rowCount, bench::kSceneColumns.size(),
+                bytes, path.c_str());
     std::printf("plain step loop:        %.1f ms (best of %d)\n", bestPlain * 1000, kRepeats);
     std::printf("KRSQLiteUtil::select:   %.1f ms (best of %d)\n", bestSelect * 1000, kRepeats);
     std::printf("peak memory: %ld KiB after the plain loops, %ld KiB after select (tree of one result)\n",

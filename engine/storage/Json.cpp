@@ -6,10 +6,54 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace engine {
 
 namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Freed items kept for reuse by this thread, at most kMaxFree of them (about 7 MB); beyond that
+// they go back to the allocator, so a huge tree does not stay reserved once it is deleted.
+class FreeItems {
+public:
+    static constexpr size_t kMaxFree = 65536;
+
+    ~FreeItems() {
+        while (m_head) {
+            Link* next = m_head->next;
+            ::operator delete(m_head);
+            m_head = next;
+        }
+    }
+    void* take() {
+        if (!m_head) {
+            return nullptr;
+        }
+        Link* item = m_head;
+        m_head = item->next;
+        --m_count;
+        return item;
+    }
+    bool give(void* pointer) {
+        if (m_count >= kMaxFree) {
+            return false;
+        }
+        m_head = new (pointer) Link{m_head};
+        ++m_count;
+        return true;
+    }
+
+private:
+    struct Link {
+        Link* next;
+    };
+    Link* m_head = nullptr;
+    size_t m_count = 0;
+};
+
+thread_local FreeItems t_freeItems;
+#endif
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -89,6 +133,31 @@ cJSON* toCJson(const Json* item) {
 }
 
 }  // namespace
+
+// Under the address sanitizer items are never reused, so that a use after delete is caught.
+#if defined(__SANITIZE_ADDRESS__)
+void* Json::operator new(size_t size) {
+    return ::operator new(size);
+}
+
+void Json::operator delete(void* pointer) noexcept {
+    ::operator delete(pointer);
+}
+#else
+void* Json::operator new(size_t size) {
+    assert(size == sizeof(Json));
+    if (void* reused = t_freeItems.take()) {
+        return reused;
+    }
+    return ::operator new(size);
+}
+
+void Json::operator delete(void* pointer) noexcept {
+    if (pointer && !t_freeItems.give(pointer)) {
+        ::operator delete(pointer);
+    }
+}
+#endif
 
 Json* Json::parse(std::string_view text) {
     // cJSON wants the terminating zero inside the length to accept "nothing after the value".

@@ -35,6 +35,10 @@ public:
 
     ~Json();
     Json(const Json&) = delete;
+    // Items are small and made and dropped by the thousand (every database row, every answer):
+    // each thread keeps a bounded list of freed items to reuse.
+    static void* operator new(size_t size);
+    static void operator delete(void* pointer) noexcept;
     Json& operator=(const Json&) = delete;
 
     Kind getKind() const { return m_kind; }

@@ -1,0 +1,35 @@
+// Shared helpers of the whole-process benchmarks: wall-clock timing, peak memory, and building a
+// fixture in a child process so that its allocations leave no trace in the measuring process.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+namespace bench {
+
+// Peak resident memory of this process so far, in KiB.
+inline long peakKilobytes() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `build` in a child process; true when it returned true there.
+inline bool buildInChild(const std::function<bool()>& build) {
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(build() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace bench
