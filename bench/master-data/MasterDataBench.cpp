@@ -4,6 +4,7 @@
 // queries through the same codec and reads every column of every row as text. Prints both
 // times, the ratio and the peak memory.
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainSqlite.h"
 #include "bench/support/SceneRows.h"
 #include "data/KRSQLiteUtil.h"
 #include "data/MasterDataManager.h"
@@ -138,52 +139,25 @@ bool writeDatabases() {
     return indexed;
 }
 
-// Steps `sql` on `db` reading every column as text; returns the rows read.
-size_t readAll(sqlite3* db, const std::string& sql, size_t& bytes) {
-    sqlite3_stmt* statement = nullptr;
-    size_t rows = 0;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        const int columns = sqlite3_column_count(statement);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int i = 0; i < columns; ++i) {
-                const unsigned char* text = sqlite3_column_text(statement, i);
-                bytes += static_cast<size_t>(sqlite3_column_bytes(statement, i)) + (text ? 1 : 0);
-            }
-            ++rows;
-        }
-    }
-    sqlite3_finalize(statement);
-    return rows;
-}
-
-sqlite3* openKeyed(const std::string& name, bool useKey) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(staticGetPath(name).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (useKey) {
-        const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
-        sqlite3_key(db, key.data(), static_cast<int>(key.size()));
-    }
-    return db;
-}
-
 double plainLoop(size_t& pageRows) {
     auto start = std::chrono::steady_clock::now();
     size_t bytes = 0;
-    sqlite3* db = openKeyed("main.db", true);
+    sqlite3* db = bench::openPlain("main.db", true);
     for (const char* table : {"images", "sounds", "episodes", "stories", "simple_scenes", "characters"}) {
-        readAll(db, std::string("SELECT  *  FROM ") + table + " ;", bytes);
+        bench::readAllAsText(db, std::string("SELECT  *  FROM ") + table + " ;", bytes);
     }
-    sqlite3* messages = openKeyed("i18n.db", false);
-    readAll(messages, "SELECT  *  FROM messages ;", bytes);
+    sqlite3* messages = bench::openPlain("i18n.db", false);
+    bench::readAllAsText(messages, "SELECT  *  FROM messages ;", bytes);
     sqlite3_close(messages);
     pageRows = 0;
     for (int episode = 1; episode <= kEpisodes; ++episode) {
         for (int chapter = 1; chapter <= kChapters; ++chapter) {
             for (int variant = 0; variant < kVariants; ++variant) {
-                pageRows += readAll(db,
-                                    "SELECT  *  FROM scenes WHERE story_id = " +
-                                        std::to_string(storyIdOf(episode, chapter, variant)) + ";",
-                                    bytes);
+                pageRows +=
+                    bench::readAllAsText(db,
+                                         "SELECT  *  FROM scenes WHERE story_id = " +
+                                             std::to_string(storyIdOf(episode, chapter, variant)) + ";",
+                                         bytes);
             }
         }
     }

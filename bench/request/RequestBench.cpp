@@ -48,7 +48,9 @@ Figures summarize(std::vector<double> latenciesMs, double seconds, int refused) 
     return figures;
 }
 
-void prepare(KROAuthObject& oauth, const std::string& url) { kestro_test::prepareAuthenticationRequest(oauth, url); }
+void prepare(KROAuthObject& oauth, const std::string& url) {
+    kestro_test::prepareAuthenticationRequest(oauth, url);
+}
 
 Figures runTransport(KROAuthObject& oauth, const std::string& url, int count) {
     std::vector<double> latencies;
@@ -64,8 +66,8 @@ Figures runTransport(KROAuthObject& oauth, const std::string& url, int count) {
                 ++refused;
             }
         };
-        KRNetworkManager::getInstance()->sendRequest(url.c_str(), "oauth_request", engine::HttpRequest::Type::POST,
-                                                     answer, answer);
+        KRNetworkManager::getInstance()->sendRequest(url.c_str(), "oauth_request",
+                                                     engine::HttpRequest::Type::POST, answer, answer);
         while (!done) {
             engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
         }
@@ -121,7 +123,8 @@ Figures runCurl(KROAuthObject& oauth, const std::string& url, int count) {
         curl_slist_free_all(headers);
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
     }
-    Figures figures = summarize(latencies, std::chrono::duration<double>(Clock::now() - start).count(), refused);
+    Figures figures =
+        summarize(latencies, std::chrono::duration<double>(Clock::now() - start).count(), refused);
     curl_easy_cleanup(easy);
     return figures;
 }

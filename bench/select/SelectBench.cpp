@@ -2,9 +2,9 @@
 // scenes table) into a Json tree, against a plain loop that steps the same statement on the same
 // encrypted file and reads every column as text. Prints both times, the ratio and peak memory.
 #include "bench/support/BenchSupport.h"
+#include "bench/support/PlainSqlite.h"
 #include "bench/support/SceneRows.h"
 #include "data/KRSQLiteUtil.h"
-#include "engine/base/Config.h"
 #include "engine/storage/FileUtils.h"
 #include "tests/support/TempDirectory.h"
 
@@ -34,25 +34,12 @@ void writeTable() {
     KRSQLiteUtil::insert("scenes", rows);
 }
 
-// The baseline: the statement stepped on its own connection (opened like KRSQLiteUtil's, without
-// a connection mutex), every column read as text.
-double plainLoop(const std::string& path, size_t& bytes) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
-    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+// The baseline: the same statement stepped on its own connection.
+double plainLoop(size_t& bytes) {
+    sqlite3* db = bench::openPlain("bench.db", true);
     auto start = std::chrono::steady_clock::now();
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT  *  FROM scenes ;", -1, &statement, nullptr);
     bytes = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int i = 0; i < columns; ++i) {
-            const unsigned char* text = sqlite3_column_text(statement, i);
-            bytes += static_cast<size_t>(sqlite3_column_bytes(statement, i)) + (text ? 1 : 0);
-        }
-    }
-    sqlite3_finalize(statement);
+    bench::readAllAsText(db, "SELECT  *  FROM scenes ;", bytes);
     double seconds = secondsSince(start);
     sqlite3_close(db);
     return seconds;
@@ -93,7 +80,7 @@ int main() {
     double bestPlain = 1e9;
     size_t bytes = 0;
     for (int i = 0; i < kRepeats; ++i) {
-        bestPlain = std::min(bestPlain, plainLoop(path, bytes));
+        bestPlain = std::min(bestPlain, plainLoop(bytes));
     }
     const long peakBefore = peakKilobytes();
     double bestSelect = 1e9;
