@@ -140,7 +140,7 @@ bool writeDatabases() {
 }
 
 double plainLoop(size_t& pageRows) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = bench::cpuSeconds();
     size_t bytes = 0;
     sqlite3* db = bench::openPlain("main.db", true);
     for (const char* table : {"images", "sounds", "episodes", "stories", "simple_scenes", "characters"}) {
@@ -162,19 +162,19 @@ double plainLoop(size_t& pageRows) {
         }
     }
     sqlite3_close(db);
-    return bench::secondsSince(start);
+    return bench::cpuSeconds() - start;
 }
 
 double managerLoad(size_t& pages) {
     KRSQLiteUtil::init("main.db", true);
     MasterDataManager::create();
     MasterDataManager* master = MasterDataManager::getInstance();
-    auto start = std::chrono::steady_clock::now();
+    const double start = bench::cpuSeconds();
     master->loadMasterData();
     for (const StoryMasterData* story : std::vector<StoryMasterData*>(master->getStoryList())) {
         master->loadSceneMasterData(story->getStoryId());
     }
-    const double seconds = bench::secondsSince(start);
+    const double seconds = bench::cpuSeconds() - start;
     pages = 0;
     for (const StoryMasterData* story : master->getStoryList()) {
         pages += story->getSceneList().size();
@@ -210,8 +210,8 @@ int main() {
 
     std::printf("%d stories, %zu page rows read by the plain loop, %zu pages in memory\n",
                 kEpisodes * kChapters * kVariants, pageRows, pages);
-    std::printf("plain query loop:                 %.1f ms (best of %d)\n", bestPlain * 1000, kRepeats);
-    std::printf("loadMasterData + every story:     %.1f ms (best of %d)\n", bestManager * 1000, kRepeats);
+    std::printf("plain query loop:                 %.1f ms CPU (best of %d)\n", bestPlain * 1000, kRepeats);
+    std::printf("loadMasterData + every story:     %.1f ms CPU (best of %d)\n", bestManager * 1000, kRepeats);
     std::printf("peak memory: %ld KiB after the plain loops, %ld KiB after the loads\n", peakBefore,
                 peakAfter);
     std::printf(

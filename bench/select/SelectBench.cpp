@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,7 +21,6 @@ namespace {
 const int kRows = 50000;
 const int kRepeats = 5;
 using bench::peakKilobytes;
-using bench::secondsSince;
 
 void writeTable() {
     KRSQLiteUtil::createTable("scenes", bench::kSceneColumns);
@@ -37,19 +35,19 @@ void writeTable() {
 // The baseline: the same statement stepped on its own connection.
 double plainLoop(size_t& bytes) {
     sqlite3* db = bench::openPlain("bench.db", true);
-    auto start = std::chrono::steady_clock::now();
+    const double start = bench::cpuSeconds();
     bytes = 0;
     bench::readAllAsText(db, "SELECT  *  FROM scenes ;", bytes);
-    double seconds = secondsSince(start);
+    double seconds = bench::cpuSeconds() - start;
     sqlite3_close(db);
     return seconds;
 }
 
 double selectIntoJson(int& rowCount) {
     KRSQLiteUtil::init("bench.db", true);
-    auto start = std::chrono::steady_clock::now();
+    const double start = bench::cpuSeconds();
     std::unique_ptr<Json> rows(KRSQLiteUtil::select("scenes", "", "*"));
-    double seconds = secondsSince(start);
+    double seconds = bench::cpuSeconds() - start;
     rowCount = rows ? rows->getSize() : -1;
     rows.reset();
     KRSQLiteUtil::destroy();
@@ -92,8 +90,8 @@ int main() {
 
     std::printf("rows %d x %zu columns, %zu bytes of text, file %s\n", rowCount, bench::kSceneColumns.size(),
                 bytes, path.c_str());
-    std::printf("plain step loop:        %.1f ms (best of %d)\n", bestPlain * 1000, kRepeats);
-    std::printf("KRSQLiteUtil::select:   %.1f ms (best of %d)\n", bestSelect * 1000, kRepeats);
+    std::printf("plain step loop:        %.1f ms CPU (best of %d)\n", bestPlain * 1000, kRepeats);
+    std::printf("KRSQLiteUtil::select:   %.1f ms CPU (best of %d)\n", bestSelect * 1000, kRepeats);
     std::printf("peak memory: %ld KiB after the plain loops, %ld KiB after select (tree of one result)\n",
                 peakBefore, peakAfter);
     std::printf("select: ratio %.2f (baseline plain sqlite3_step loop reading every column as text)\n",

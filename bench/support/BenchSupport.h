@@ -1,4 +1,4 @@
-// Shared helpers of the whole-process benchmarks: wall-clock timing, peak memory, and building a
+// Shared helpers of the whole-process benchmarks: CPU timing, peak memory, and building a
 // fixture in a child process so that its allocations leave no trace in the measuring process.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 
 namespace bench {
@@ -18,8 +18,11 @@ inline long peakKilobytes() {
     return usage.ru_maxrss;
 }
 
-inline double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// CPU seconds used by this process: steadier than wall time on a machine shared with builds.
+inline double cpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Runs `build` in a child process; true when it returned true there.

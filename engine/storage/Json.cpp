@@ -59,6 +59,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    if (a == b) {
+        return true;  // the usual case, without folding every letter
+    }
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
@@ -160,13 +163,17 @@ void Json::operator delete(void* pointer) noexcept {
 #endif
 
 Json* Json::parse(std::string_view text) {
-    // cJSON wants the terminating zero inside the length to accept "nothing after the value".
-    std::string terminated(text);
-    cJSON* root = cJSON_ParseWithLengthOpts(terminated.c_str(), terminated.size() + 1, nullptr, 1);
+    const char* end = nullptr;
+    cJSON* root = cJSON_ParseWithLengthOpts(text.data(), text.size(), &end, 0);
     if (!root) {
         return nullptr;
     }
-    Json* converted = fromCJson(root);
+    // Only white space may follow the value.
+    const char* last = text.data() + text.size();
+    while (end && end < last && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')) {
+        ++end;
+    }
+    Json* converted = end == last ? fromCJson(root) : nullptr;
     cJSON_Delete(root);
     return converted;
 }

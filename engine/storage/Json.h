@@ -67,6 +67,9 @@ public:
     float getFloat() const { return static_cast<float>(getDouble()); }
     // String: its text; a number in its shortest decimal form; every other kind empty.
     std::string getString() const;
+    // The text of a string item without a copy, valid while the item lives; empty for every
+    // other kind.
+    std::string_view getStringView() const { return m_string; }
 
     // Member lookup of an object, ignoring ASCII case; the first matching member or nullptr
     // (also when this item is not an object).

@@ -11,6 +11,8 @@
 
 sqlite3* KRSQLiteUtil::database = nullptr;
 sqlite3_stmt* KRSQLiteUtil::statement = nullptr;
+std::string KRSQLiteUtil::currentName;
+bool KRSQLiteUtil::currentKeyed = false;
 
 namespace {
 
@@ -160,7 +162,18 @@ bool KRSQLiteUtil::init(const std::string& name, bool useKey) {
         sqlite3_close_v2(database);
         database = openConnection(path, useKey, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     }
+    if (database) {
+        currentName = name;
+        currentKeyed = useKey;
+    }
     return database != nullptr;
+}
+
+bool KRSQLiteUtil::useMainDatabase() {
+    if (database && currentName == "main.db" && currentKeyed) {
+        return true;
+    }
+    return init("main.db", true);
 }
 
 void KRSQLiteUtil::destroy() {
@@ -172,13 +185,14 @@ void KRSQLiteUtil::destroy() {
         sqlite3_close_v2(database);
         database = nullptr;
     }
+    currentName.clear();
+    currentKeyed = false;
 }
 
 void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
     destroy();
     init(name, useKey);
     work();
-    destroy();
     init("main.db", true);
 }
 

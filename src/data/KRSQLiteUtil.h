@@ -39,6 +39,9 @@ public:
     // Closes the current connection (nothing happens without one).
     static void destroy();
     static bool isOpen() { return database != nullptr; }
+    // Makes "main.db" with the key the current database, reopening it only when another file
+    // (or none) is current. Returns false when it cannot be opened.
+    static bool useMainDatabase();
 
     static void beginTransaction();
     static void commitTransaction();
@@ -79,6 +82,9 @@ private:
     static bool prepare(const std::string& sql);
 
     static sqlite3* database;
+    // The file and key of the current connection (empty when none is open).
+    static std::string currentName;
+    static bool currentKeyed;
     static sqlite3_stmt* statement;
 };
 

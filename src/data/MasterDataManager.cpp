@@ -177,8 +177,7 @@ void MasterDataManager::loadI18nData() {
 }
 
 void MasterDataManager::loadSceneMasterData(int storyId) {
-    KRSQLiteUtil::destroy();
-    KRSQLiteUtil::init("main.db", true);
+    KRSQLiteUtil::useMainDatabase();
     JsonPtr rows(KRSQLiteUtil::select("scenes", "WHERE story_id = " + std::to_string(storyId), "*"));
     StoryMasterData* story = getStory(storyId);
     if (!story) {

@@ -54,7 +54,7 @@ void forEachInList(const engine::Json* item, const char* key,
     std::unique_ptr<engine::Json> parsed;
     const engine::Json* list = member;
     if (member->isString()) {
-        parsed.reset(engine::Json::parse(member->getString()));
+        parsed.reset(engine::Json::parse(member->getStringView()));
         list = parsed.get();
     }
     if (!list || !list->isArray()) {
