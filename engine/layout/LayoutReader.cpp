@@ -11,6 +11,10 @@
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/layout/NodeLoaderListener.h"
+#include "engine/render/SpriteFrame.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/storage/FileUtils.h"
@@ -192,6 +196,16 @@ Node* LayoutReader::buildNode(const NodeRecord& record, Node* parent) {
     }
     if (hasKeyframes) {
         m_animationManager->addNode(node, record.timelines);
+        // Pictures of sprite-frame keyframes are loaded now, so that playing finds them cached.
+        for (const NodeTimeline& timeline : record.timelines) {
+            for (const AnimatedProperty& property : timeline.properties) {
+                if (property.type == PropertyType::SpriteFrame) {
+                    for (const Keyframe& keyframe : property.keyframes) {
+                        loadSpriteFrame(keyframe.value);
+                    }
+                }
+            }
+        }
     }
 
     std::vector<const PropertyRecord*> custom;
@@ -209,6 +223,10 @@ Node* LayoutReader::buildNode(const NodeRecord& record, Node* parent) {
         if (hasFailed()) {
             return nullptr;
         }
+    }
+    loader->finishProperties(node, parent, this);
+    if (hasFailed()) {
+        return nullptr;
     }
     for (const PropertyRecord& property : record.customProperties) {
         custom.push_back(&property);
@@ -327,6 +345,36 @@ Node* LayoutReader::readSubLayout(const std::string& name, const Node* parent,
         }
     }
     return root;
+}
+
+SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
+    const std::string& sheet = value.strings[0];
+    const std::string& frame = value.strings[1];
+    if (frame.empty()) {
+        return nullptr;
+    }
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    if (SpriteFrame* cached = frames->getSpriteFrameByName(frame)) {
+        return cached;
+    }
+    if (!sheet.empty()) {
+        std::fprintf(stderr, "layout %s: no sprite frame \"%s\" of the sheet \"%s\" is loaded\n",
+                     m_fileName.c_str(), frame.c_str(), sheet.c_str());
+        return nullptr;
+    }
+    if (!isContainedPath(frame)) {
+        std::fprintf(stderr, "layout %s: the picture \"%s\" lies outside the resource folder\n",
+                     m_fileName.c_str(), frame.c_str());
+        return nullptr;
+    }
+    Texture2D* texture = TextureCache::getInstance()->addImage(frame);  // names the file when it fails
+    if (!texture) {
+        return nullptr;
+    }
+    SpriteFrame* picture =
+        SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()));
+    frames->addSpriteFrame(picture, frame);
+    return picture;
 }
 
 Ref* LayoutReader::targetOf(int64_t target) const {

@@ -20,6 +20,7 @@ class NodeLoader;
 class NodeLoaderLibrary;
 class NodeLoaderListener;
 class Ref;
+class SpriteFrame;
 
 // Builds the node tree of a ".ccbi" layout. For every node record, in file order: the loader
 // registered for its class makes the node (the first one is the document root); its keyframes go
@@ -90,6 +91,12 @@ public:
     // when the value names no selector.
     MenuHandler resolveMenuItemSelector(const PropertyValue& block);
     ControlHandler resolveControlSelector(const PropertyValue& block);
+    // The picture of a SpriteFrame value: with an empty sheet the frame names an image file
+    // (loaded through the texture cache and kept in the sprite-frame cache under its name);
+    // otherwise the frame is looked up by name in the sprite-frame cache, where the game puts
+    // the frames of its sheets. nullptr for an empty frame ("no picture"), and, with one line on
+    // standard error, for a picture that cannot be found. Not retained for the caller.
+    SpriteFrame* loadSpriteFrame(const PropertyValue& value);
     // Stops the read with a message (a loader that meets a value it cannot use).
     void fail(const std::string& message);
     bool hasFailed() const { return !m_error.empty(); }

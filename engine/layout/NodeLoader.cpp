@@ -4,6 +4,8 @@
 
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/LayoutUnits.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -104,6 +106,17 @@ bool NodeLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& p
     return false;
 }
 
+void NodeLoader::finishProperties(Node* node, Node* parent, LayoutReader* reader) {
+    (void)node;
+    (void)parent;
+    (void)reader;
+}
+
+BlendFunc NodeLoader::blendFuncOf(const PropertyValue& value) {
+    BlendFunc blend{static_cast<GLenum>(value.ints[0]), static_cast<GLenum>(value.ints[1])};
+    return blend == BlendFunc::ALPHA_NON_PREMULTIPLIED ? BlendFunc::ALPHA_PREMULTIPLIED : blend;
+}
+
 void NodeLoader::applyAnimatedValue(Node* node, const std::string& name, const PropertyValue& value) {
     if (name == "position") {
         node->setPosition(Vec2(value.floats[0], value.floats[1]));
@@ -122,6 +135,13 @@ void NodeLoader::applyAnimatedValue(Node* node, const std::string& name, const P
                                static_cast<uint8_t>(value.ints[2])));
     } else if (name == "visible") {
         node->setVisible(value.ints[0] != 0);
+    } else if (name == "displayFrame") {
+        // The reader put every keyframe's picture into the sprite-frame cache.
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(value.strings[1]);
+        if (sprite && frame) {
+            sprite->setSpriteFrame(frame);
+        }
     }
 }
 

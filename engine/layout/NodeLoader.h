@@ -5,6 +5,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/layout/LayoutDocument.h"
+#include "engine/render/BlendFunc.h"
 
 namespace engine {
 
@@ -33,6 +34,9 @@ public:
     // neither this loader nor the ones it extends know the property.
     virtual bool applyProperty(Node* node, Node* parent, const PropertyRecord& property,
                                LayoutReader* reader);
+    // Called once all properties of `node` are applied, before its bindings are reported (for
+    // values that depend on several properties). The default does nothing.
+    virtual void finishProperties(Node* node, Node* parent, LayoutReader* reader);
 
     // Sets a timeline-driven property by its name (position, scale, rotation, skew, opacity, color,
     // visible, displayFrame) from a value in design units; other names are ignored.
@@ -40,6 +44,10 @@ public:
 
 protected:
     NodeLoader() = default;
+
+    // The blend function of a Blendmode value. The editor's normal blending (source alpha, one
+    // minus source alpha) becomes the engine's, whose textures carry premultiplied alpha.
+    static BlendFunc blendFuncOf(const PropertyValue& value);
 };
 
 // A loader that makes a `NodeClass` with NodeClass::create() and otherwise behaves as

@@ -1,8 +1,14 @@
 #include "engine/layout/NodeLoaderLibrary.h"
 
+#include "engine/layout/ControlLoader.h"
+#include "engine/layout/LabelLoader.h"
+#include "engine/layout/LayerColorLoader.h"
 #include "engine/layout/LayerLoader.h"
 #include "engine/layout/LayoutFileLoader.h"
 #include "engine/layout/NodeLoader.h"
+#include "engine/layout/Scale9SpriteLoader.h"
+#include "engine/layout/ScrollViewLoader.h"
+#include "engine/layout/SpriteLoader.h"
 
 namespace engine {
 
@@ -32,7 +38,17 @@ void NodeLoaderLibrary::destroyShared() {
 void NodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("CCNode", NodeLoader::create());
     registerNodeLoader("CCLayer", LayerLoader::create());
+    registerNodeLoader("CCLayerColor", LayerColorLoader::create());
+    registerNodeLoader("CCLayerGradient", LayerGradientLoader::create());
+    registerNodeLoader("CCSprite", SpriteLoader::create());
+    registerNodeLoader("CCScale9Sprite", Scale9SpriteLoader::create());
+    registerNodeLoader("CCLabelTTF", LabelTTFLoader::create());
+    registerNodeLoader("CCLabelBMFont", LabelBMFontLoader::create());
     registerNodeLoader("CCBFile", LayoutFileLoader::create());
+    registerNodeLoader("CCScrollView", ScrollViewLoader::create());
+    registerNodeLoader("CCControl", ControlLoader::create());
+    registerNodeLoader("CCControlSlider", ControlSliderLoader::create());
+    registerNodeLoader("CCEditBox", EditBoxLoader::create());
 }
 
 void NodeLoaderLibrary::registerNodeLoader(const std::string& className, NodeLoader* loader) {

@@ -9,7 +9,8 @@ class NodeLoader;
 
 // The loaders of a layout reader, by the class name written in layout files. The engine's node
 // kinds are registered under the names layout files use for them (registerDefaultNodeLoaders):
-//   CCNode, CCLayer, CCBFile (a sub-layout).
+//   CCNode, CCLayer, CCLayerColor, CCLayerGradient, CCSprite, CCScale9Sprite, CCLabelTTF,
+//   CCLabelBMFont, CCBFile (a sub-layout), CCScrollView, CCControl, CCControlSlider, CCEditBox.
 // Game classes add theirs next to them. Main thread only.
 class NodeLoaderLibrary {
 public:

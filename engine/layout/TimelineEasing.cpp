@@ -1,44 +1,8 @@
 #include "engine/layout/TimelineEasing.h"
 
-#include <cmath>
-
-#include "engine/math/MathUtil.h"
+#include "engine/actions/Easing.h"
 
 namespace engine {
-
-namespace {
-
-constexpr float kBackOvershoot = 1.70158f;
-
-float bounceOut(float t) {
-    if (t < 1.0f / 2.75f) {
-        return 7.5625f * t * t;
-    }
-    if (t < 2.0f / 2.75f) {
-        t -= 1.5f / 2.75f;
-        return 7.5625f * t * t + 0.75f;
-    }
-    if (t < 2.5f / 2.75f) {
-        t -= 2.25f / 2.75f;
-        return 7.5625f * t * t + 0.9375f;
-    }
-    t -= 2.625f / 2.75f;
-    return 7.5625f * t * t + 0.984375f;
-}
-
-float elastic(float t, float period, bool in) {
-    if (t <= 0.0f || t >= 1.0f) {
-        return t <= 0.0f ? 0.0f : 1.0f;
-    }
-    float shift = period / 4.0f;
-    if (in) {
-        t -= 1.0f;
-        return -std::pow(2.0f, 10.0f * t) * std::sin((t - shift) * 2.0f * kPi / period);
-    }
-    return std::pow(2.0f, -10.0f * t) * std::sin((t - shift) * 2.0f * kPi / period) + 1.0f;
-}
-
-}  // namespace
 
 float TimelineEasing::apply(Easing easing, float option, float t) {
     float period = option > 0.0f ? option : 0.3f;
@@ -48,51 +12,29 @@ float TimelineEasing::apply(Easing easing, float option, float t) {
         case Easing::Linear:
             return t;
         case Easing::CubicIn:
-            return std::pow(t, option);
+            return easing::easeIn(t, option);
         case Easing::CubicOut:
-            return std::pow(t, 1.0f / option);
+            return easing::easeOut(t, option);
         case Easing::CubicInOut:
-            t *= 2.0f;
-            if (t < 1.0f) {
-                return 0.5f * std::pow(t, option);
-            }
-            return 1.0f - 0.5f * std::pow(2.0f - t, option);
+            return easing::easeInOut(t, option);
         case Easing::ElasticIn:
-            return elastic(t, period, true);
+            return easing::elasticIn(t, period);
         case Easing::ElasticOut:
-            return elastic(t, period, false);
+            return easing::elasticOut(t, period);
         case Easing::ElasticInOut:
-            if (t <= 0.0f || t >= 1.0f) {
-                return t <= 0.0f ? 0.0f : 1.0f;
-            }
-            t *= 2.0f;
-            if (t < 1.0f) {
-                return 0.5f * elastic(t, period, true);
-            }
-            return 0.5f + 0.5f * elastic(t - 1.0f, period, false);
+            return easing::elasticInOut(t, period);
         case Easing::BounceIn:
-            return 1.0f - bounceOut(1.0f - t);
+            return easing::bounceIn(t);
         case Easing::BounceOut:
-            return bounceOut(t);
+            return easing::bounceOut(t);
         case Easing::BounceInOut:
-            if (t < 0.5f) {
-                return (1.0f - bounceOut(1.0f - 2.0f * t)) * 0.5f;
-            }
-            return bounceOut(2.0f * t - 1.0f) * 0.5f + 0.5f;
+            return easing::bounceInOut(t);
         case Easing::BackIn:
-            return t * t * ((kBackOvershoot + 1.0f) * t - kBackOvershoot);
+            return easing::backIn(t);
         case Easing::BackOut:
-            t -= 1.0f;
-            return t * t * ((kBackOvershoot + 1.0f) * t + kBackOvershoot) + 1.0f;
-        case Easing::BackInOut: {
-            const float overshoot = kBackOvershoot * 1.525f;
-            t *= 2.0f;
-            if (t < 1.0f) {
-                return t * t * ((overshoot + 1.0f) * t - overshoot) / 2.0f;
-            }
-            t -= 2.0f;
-            return t * t * ((overshoot + 1.0f) * t + overshoot) / 2.0f + 1.0f;
-        }
+            return easing::backOut(t);
+        case Easing::BackInOut:
+            return easing::backInOut(t);
     }
     return t;
 }

@@ -1,0 +1,187 @@
+#include "engine/layout/ControlLoader.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/layout/LayoutReader.h"
+#include "engine/layout/LayoutUnits.h"
+#include "engine/render/Scale9Sprite.h"
+#include "engine/render/Sprite.h"
+#include "engine/text/Label.h"
+#include "engine/ui/ControlSlider.h"
+#include "engine/ui/EditBox.h"
+
+namespace engine {
+
+namespace {
+
+template <typename Loader>
+Loader* finish(Loader* loader) {
+    if (loader) {
+        loader->autorelease();
+    }
+    return loader;
+}
+
+Color3B colorOf(const PropertyValue& value) {
+    return Color3B(static_cast<uint8_t>(value.ints[0]), static_cast<uint8_t>(value.ints[1]),
+                   static_cast<uint8_t>(value.ints[2]));
+}
+
+}  // namespace
+
+ControlLoader* ControlLoader::create() {
+    return finish(new (std::nothrow) ControlLoader());
+}
+
+Node* ControlLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return Control::create();
+}
+
+bool ControlLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                                  LayoutReader* reader) {
+    auto* control = dynamic_cast<Control*>(node);
+    const PropertyValue& value = property.value;
+    if (control) {
+        if (value.type == PropertyType::Check && property.name == "enabled") {
+            control->setEnabled(value.ints[0] != 0);
+            return true;
+        }
+        if (value.type == PropertyType::Check && property.name == "selected") {
+            control->setSelected(value.ints[0] != 0);
+            return true;
+        }
+        if (value.type == PropertyType::BlockCCControl && property.name == "ccControl") {
+            int events = static_cast<int>(std::clamp<int64_t>(value.ints[1], 0, kControlEventAll));
+            if (ControlHandler handler = reader->resolveControlSelector(value)) {
+                control->addTargetWithActionForControlEvents(nullptr, std::move(handler), events);
+            }
+            return true;
+        }
+    }
+    return NodeLoader::applyProperty(node, parent, property, reader);
+}
+
+ControlSliderLoader* ControlSliderLoader::create() {
+    return finish(new (std::nothrow) ControlSliderLoader());
+}
+
+Node* ControlSliderLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return ControlSlider::create();
+}
+
+bool ControlSliderLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                                        LayoutReader* reader) {
+    auto* slider = dynamic_cast<ControlSlider*>(node);
+    if (slider && property.value.type == PropertyType::SpriteFrame) {
+        const std::string& name = property.name;
+        if (name == "backgroundSpriteFrame" || name == "progressSpriteFrame" || name == "thumbSpriteFrame") {
+            SpriteFrame* frame = reader->loadSpriteFrame(property.value);
+            if (name == "backgroundSpriteFrame") {
+                if (frame) {
+                    slider->setBackgroundSprite(Sprite::createWithSpriteFrame(frame));
+                }
+            } else {
+                Sprite* sprite = frame ? Sprite::createWithSpriteFrame(frame) : nullptr;
+                name == "progressSpriteFrame" ? slider->setProgressSprite(sprite)
+                                              : slider->setThumbSprite(sprite);
+            }
+            return true;
+        }
+    }
+    return ControlLoader::applyProperty(node, parent, property, reader);
+}
+
+EditBoxLoader* EditBoxLoader::create() {
+    return finish(new (std::nothrow) EditBoxLoader());
+}
+
+Node* EditBoxLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return EditBox::create(Size(200, 40), Scale9Sprite::create());
+}
+
+bool EditBoxLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                                  LayoutReader* reader) {
+    auto* box = dynamic_cast<EditBox*>(node);
+    const PropertyValue& value = property.value;
+    const std::string& name = property.name;
+    if (box) {
+        switch (value.type) {
+            case PropertyType::SpriteFrame:
+                if (name == "backgroundSpriteFrame") {
+                    SpriteFrame* frame = reader->loadSpriteFrame(value);
+                    if (frame && box->getBackground()) {
+                        box->getBackground()->setSpriteFrame(frame);
+                        box->setContentSize(box->getContentSize());
+                    }
+                    return true;
+                }
+                break;
+            case PropertyType::FontTTF:
+                if (name == "fontName") {
+                    box->setFont(value.strings[0], box->getLabel()->getSystemFontSize());
+                    return true;
+                }
+                break;
+            case PropertyType::FloatScale:
+                if (name == "fontSize") {
+                    box->setFontSize(LayoutUnits::scale(value.floats[0], value.ints[0],
+                                                        LayoutReader::getResolutionScale()));
+                    return true;
+                }
+                break;
+            case PropertyType::Color3:
+                if (name == "fontColor" || name == "placeholderFontColor") {
+                    name == "fontColor" ? box->setFontColor(colorOf(value))
+                                        : box->setPlaceholderFontColor(colorOf(value));
+                    return true;
+                }
+                break;
+            case PropertyType::String:
+            case PropertyType::Text:
+                if (name == "placeholder") {
+                    box->setPlaceHolder(value.strings[0]);
+                    return true;
+                }
+                if (name == "text") {
+                    box->setText(value.strings[0]);
+                    return true;
+                }
+                break;
+            case PropertyType::Integer:
+                if (name == "maxLength") {
+                    box->setMaxLength(static_cast<int>(std::clamp<int64_t>(value.ints[0], 0, 1 << 20)));
+                    return true;
+                }
+                break;
+            case PropertyType::IntegerLabeled:
+                if (name == "returnType") {
+                    box->setReturnType(
+                        static_cast<EditBox::KeyboardReturnType>(std::clamp<int64_t>(value.ints[0], 0, 5)));
+                    return true;
+                }
+                if (name == "inputMode") {
+                    box->setInputMode(
+                        static_cast<EditBox::InputMode>(std::clamp<int64_t>(value.ints[0], 0, 6)));
+                    return true;
+                }
+                if (name == "inputFlag") {
+                    box->setInputFlag(
+                        static_cast<EditBox::InputFlag>(std::clamp<int64_t>(value.ints[0], 0, 4)));
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return ControlLoader::applyProperty(node, parent, property, reader);
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/ui/Control.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/scene/Director.h"
+
+namespace engine {
+
+Control* Control::create() {
+    auto* control = new (std::nothrow) Control();
+    if (control && control->init()) {
+        control->autorelease();
+        return control;
+    }
+    delete control;
+    return nullptr;
+}
+
+Control::~Control() {
+    if (m_touchListener) {
+        if (Director* director = Director::getInstanceIfExists()) {
+            director->getEventDispatcher()->removeEventListener(m_touchListener);
+        }
+        m_touchListener->release();
+    }
+}
+
+void Control::addTargetWithActionForControlEvents(Ref* target, Handler handler, int events) {
+    if (handler && events != 0) {
+        m_registrations.push_back(
+            std::make_shared<Registration>(Registration{target, std::move(handler), events, false}));
+    }
+}
+
+void Control::removeTargetWithActionForControlEvents(Ref* target, int events) {
+    for (auto& registration : m_registrations) {
+        if (!target || registration->target == target) {
+            registration->events &= ~events;
+        }
+    }
+    std::erase_if(m_registrations, [](const std::shared_ptr<Registration>& registration) {
+        if (registration->events == 0) {
+            registration->removed = true;
+            return true;
+        }
+        return false;
+    });
+}
+
+void Control::sendActionsForControlEvents(int events) {
+    // A handler may drop the last reference to this control.
+    retain();
+    for (int bit = 1; bit <= kControlEventAll; bit <<= 1) {
+        if (!(events & bit)) {
+            continue;
+        }
+        std::vector<std::shared_ptr<Registration>> snapshot = m_registrations;
+        for (auto& registration : snapshot) {
+            if (!registration->removed && (registration->events & bit)) {
+                Handler handler = registration->handler;
+                handler(this, bit);
+            }
+        }
+    }
+    release();
+}
+
+void Control::setEnabled(bool enabled) {
+    m_enabled = enabled;
+}
+
+bool Control::isTouchInside(const Touch* touch) const {
+    Vec2 location = convertTouchToNodeSpace(touch);
+    const Size& size = getContentSize();
+    return location.x >= 0 && location.y >= 0 && location.x <= size.width && location.y <= size.height;
+}
+
+bool Control::hasVisibleParents() const {
+    for (const Node* node = this; node; node = node->getParent()) {
+        if (!node->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Control::onEnter() {
+    Node::onEnter();
+    if (!m_touchListener) {
+        m_touchListener = EventListenerTouchOneByOne::create();
+        m_touchListener->retain();
+        m_touchListener->setSwallowTouches(true);
+        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
+            return onControlTouchBegan(touch, event);
+        };
+        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
+            onControlTouchMoved(touch, event);
+        };
+        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
+            onControlTouchEnded(touch, event);
+        };
+        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
+            onControlTouchCancelled(touch, event);
+        };
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
+                                                                                              this);
+    }
+}
+
+void Control::onExit() {
+    if (m_touchListener) {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
+        m_touchListener->release();
+        m_touchListener = nullptr;
+    }
+    Node::onExit();
+}
+
+bool Control::onControlTouchBegan(Touch* touch, Event* event) {
+    (void)event;
+    return m_enabled && hasVisibleParents() && isTouchInside(touch);
+}
+
+void Control::onControlTouchMoved(Touch* touch, Event* event) {
+    (void)touch;
+    (void)event;
+}
+
+void Control::onControlTouchEnded(Touch* touch, Event* event) {
+    (void)touch;
+    (void)event;
+}
+
+void Control::onControlTouchCancelled(Touch* touch, Event* event) {
+    (void)touch;
+    (void)event;
+}
+
+}  // namespace engine
