@@ -102,11 +102,13 @@ double bestOfRounds(engine::Renderer* renderer) {
     for (int round = 0; round < kRounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames; ++frame) {
-            if (renderer != nullptr)
+            if (renderer != nullptr) {
                 renderer->beginFrame(engine::Color4F(0, 0, 0, 1));
+            }
             Director::getInstance()->stepFrame(kDelta);
-            if (renderer != nullptr)
+            if (renderer != nullptr) {
                 renderer->endFrame();
+            }
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count() / kFrames);
@@ -151,8 +153,9 @@ Timing measureFramework() {
     kestro::KRSceneManager* manager = kestro::KRSceneManager::s_pInstance;
     manager->startWithScene(BenchScene::create());
     CountingListener listeners[5];
-    for (CountingListener& listener : listeners)
+    for (CountingListener& listener : listeners) {
         manager->registerUpdateListener(&listener);
+    }
     kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
     kestro::KRNode* screen = kestro::KRNode::create();
     ui->getGameLayer()->addChild(screen);
@@ -160,11 +163,13 @@ Timing measureFramework() {
     ui->beginDialog(static_cast<kestro::KRNode*>(makeDialog(true)));
     ui->beginDialog(static_cast<kestro::KRNode*>(makeDialog(true)));
     // Let the open animations finish: the steady state of a screen with two dialogs.
-    for (int frame = 0; frame < 60; ++frame)
+    for (int frame = 0; frame < 60; ++frame) {
         Director::getInstance()->stepFrame(kDelta);
+    }
     const Timing seconds = measure();
-    for (CountingListener& listener : listeners)
+    for (CountingListener& listener : listeners) {
         manager->unRegisterUpdateListener(&listener);
+    }
     kestro::KRSceneManager::destroy();
     Director::destroyInstance();
     return seconds;

@@ -36,8 +36,9 @@ void removeListener(engine::EventListener* m_listener) {
 
 void applyProgram(engine::Node* node, engine::GLProgramState* state) {
     for (engine::Node* child : node->getChildren()) {
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(child))
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(child)) {
             sprite->setGLProgramState(state);
+        }
         applyProgram(child, state);
     }
 }
@@ -82,8 +83,9 @@ void KRButton::_clear() {
 
 bool KRButton::onRegisterCustomProperty(engine::Ref* target, const char* name,
                                         const engine::LayoutValue& value) {
-    if (target != this || name == nullptr)
+    if (target != this || name == nullptr) {
         return false;
+    }
     if (std::strcmp(name, "id") == 0) {
         m_buttonId = value.intValue();
         return true;
@@ -113,15 +115,17 @@ void KRButton::_applyGray(bool gray) {
     engine::GLProgramCache* cache = engine::GLProgramCache::getInstance();
     engine::GLProgram* program =
         cache->getGLProgram(gray ? "GRAY_SHADER" : engine::GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MVP);
-    if (program == nullptr)
+    if (program == nullptr) {
         return;
+    }
     applyProgram(this, engine::GLProgramState::getOrCreateWithGLProgram(program));
 }
 
 bool KRButton::isRecursiveVisible() const {
     for (const engine::Node* node = this; node != nullptr; node = node->getParent()) {
-        if (!node->isVisible())
+        if (!node->isVisible()) {
             return false;
+        }
     }
     return true;
 }
@@ -134,44 +138,55 @@ bool KRButton::_isInside(engine::Touch* touch) const {
 }
 
 bool KRButton::_onTouchBegan(engine::Touch* touch, engine::Event* event) {
-    if (!isActive() || !isRecursiveVisible() || !_isInside(touch))
+    if (!isActive() || !isRecursiveVisible() || !_isInside(touch)) {
         return false;
-    if (m_buttonId >= 0)
+    }
+    if (m_buttonId >= 0) {
         m_pressed = true;
-    if (m_listener != nullptr)
+    }
+    if (m_listener != nullptr) {
         m_listener->onTapBegin(this, touch);
-    if (m_block != 0)
+    }
+    if (m_block != 0) {
         event->stopPropagation();
+    }
     return true;
 }
 
 void KRButton::_onTouchMoved(engine::Touch* touch, engine::Event* event) {
     m_pressed = _isInside(touch);
-    if (m_pressed && m_block != 0)
+    if (m_pressed && m_block != 0) {
         event->stopPropagation();
+    }
 }
 
 void KRButton::_onTouchEnded(engine::Touch* touch, engine::Event* event) {
     const bool inside = _isInside(touch);
     // A touch that ends outside must not leave the button in its held look.
     m_pressed = false;
-    if (!inside || m_listener == nullptr)
+    if (!inside || m_listener == nullptr) {
         return;
-    if (m_listener->onTap(this, touch))
+    }
+    if (m_listener->onTap(this, touch)) {
         return;  // the screen may have removed this button
+    }
     m_listener->onTapEnd(this, touch);
-    if (m_block != 0)
+    if (m_block != 0) {
         event->stopPropagation();
+    }
 }
 
 void KRButton::_onTouchCancelled(engine::Touch* touch, engine::Event* event) {
     m_pressed = false;
-    if (!_isInside(touch))
+    if (!_isInside(touch)) {
         return;
-    if (m_listener != nullptr)
+    }
+    if (m_listener != nullptr) {
         m_listener->onTapEnd(this, touch);
-    if (m_block != 0)
+    }
+    if (m_block != 0) {
         event->stopPropagation();
+    }
 }
 
 void KRButton::onStart() {
@@ -181,8 +196,9 @@ void KRButton::onStart() {
 }
 
 void KRButton::update(float) {
-    if (m_buttonId < 0)
+    if (m_buttonId < 0) {
         return;
+    }
     const float target = m_baseScale * kPressedScale;
     const float range = target - m_baseScale;
     switch (m_animationStep) {
@@ -250,8 +266,9 @@ void KRButton::onExit() {
 }
 
 void KRButton::_removeTouchListener() {
-    if (m_touchListener == nullptr)
+    if (m_touchListener == nullptr) {
         return;
+    }
     removeListener(m_touchListener);
     m_touchListener->release();
     m_touchListener = nullptr;

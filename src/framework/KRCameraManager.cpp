@@ -8,8 +8,9 @@ namespace kestro {
 KRCameraManager* KRCameraManager::s_pInstance = nullptr;
 
 bool KRCameraManager::create() {
-    if (s_pInstance == nullptr)
+    if (s_pInstance == nullptr) {
         s_pInstance = new (std::nothrow) KRCameraManager();
+    }
     return s_pInstance != nullptr;
 }
 
@@ -23,14 +24,16 @@ engine::Size KRCameraManager::getWinSize() const {
 }
 
 void KRCameraManager::FitToScreen(engine::Node* node) const {
-    if (node == nullptr || node->getContentSize().width <= 0.0f)
+    if (node == nullptr || node->getContentSize().width <= 0.0f) {
         return;
+    }
     node->setScale(getWinSize().width / node->getContentSize().width);
 }
 
 void KRCameraManager::centerAlignment(engine::Node* node) const {
-    if (node == nullptr)
+    if (node == nullptr) {
         return;
+    }
     const engine::Size size = getWinSize();
     node->setPosition(size.width * 0.5f, size.height * 0.5f);
 }

@@ -91,8 +91,9 @@ void KRLayer::enableTouch(int priority) {
         m_touchListener = nullptr;
     }
     m_touchListener = engine::EventListenerTouchOneByOne::create();
-    if (m_touchListener == nullptr)
+    if (m_touchListener == nullptr) {
         return;
+    }
     m_touchListener->retain();
     m_touchListener->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
     m_touchListener->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
@@ -115,8 +116,9 @@ void KRLayer::enableTouches(int priority) {
         m_touchesListener = nullptr;
     }
     m_touchesListener = engine::EventListenerTouchAllAtOnce::create();
-    if (m_touchesListener == nullptr)
+    if (m_touchesListener == nullptr) {
         return;
+    }
     m_touchesListener->retain();
     using Touches = std::vector<engine::Touch*>;
     m_touchesListener->onTouchesBegan = [this](const Touches& t, engine::Event* e) { onTouchesBegan(t, e); };
@@ -147,8 +149,9 @@ void KRLayer::_removeListeners() {
 
 bool KRLayer::_checkVisible() const {
     for (const engine::Node* node = this; node != nullptr; node = node->getParent()) {
-        if (!node->isVisible())
+        if (!node->isVisible()) {
             return false;
+        }
     }
     return true;
 }
@@ -160,48 +163,58 @@ bool KRLayer::_isStartInside(const engine::Touch* touch) const {
 }
 
 bool KRLayer::onTouchBegan(engine::Touch* touch, engine::Event* event) {
-    if (!_checkVisible())
+    if (!_checkVisible()) {
         return false;
-    if (_isStartInside(touch))
+    }
+    if (_isStartInside(touch)) {
         event->stopPropagation();
+    }
     return true;
 }
 
 void KRLayer::onTouchMoved(engine::Touch* touch, engine::Event* event) {
-    if (_isStartInside(touch))
+    if (_isStartInside(touch)) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onTouchEnded(engine::Touch* touch, engine::Event* event) {
-    if (_isStartInside(touch))
+    if (_isStartInside(touch)) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onTouchCancelled(engine::Touch* touch, engine::Event* event) {
-    if (_isStartInside(touch))
+    if (_isStartInside(touch)) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) {
-    if (touches.empty())
+    if (touches.empty()) {
         return;
-    if (_checkVisible() && _isStartInside(touches.front()))
+    }
+    if (_checkVisible() && _isStartInside(touches.front())) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event* event) {
-    if (!touches.empty() && _isStartInside(touches.front()))
+    if (!touches.empty() && _isStartInside(touches.front())) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event) {
-    if (!touches.empty() && _isStartInside(touches.front()))
+    if (!touches.empty() && _isStartInside(touches.front())) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event* event) {
-    if (!touches.empty() && _isStartInside(touches.front()))
+    if (!touches.empty() && _isStartInside(touches.front())) {
         event->stopPropagation();
+    }
 }
 
 void KRLayer::onEnter() {

@@ -84,12 +84,14 @@ void KRNode::setLocked(bool value) {
 }
 
 void KRNode::_setButtonListener(const char* name, engine::Node* node) {
-    if (name == nullptr || std::strncmp(name, kButtonPrefix, std::strlen(kButtonPrefix)) != 0)
+    if (name == nullptr || std::strncmp(name, kButtonPrefix, std::strlen(kButtonPrefix)) != 0) {
         return;
+    }
     auto* button = dynamic_cast<KRButton*>(node);
     auto* listener = dynamic_cast<KRButton::Listener*>(this);
-    if (button != nullptr && listener != nullptr)
+    if (button != nullptr && listener != nullptr) {
         button->setListener(listener);
+    }
 }
 
 void KRNode::addEndFunc(const std::function<void()>& function) {
@@ -101,14 +103,16 @@ void KRNode::runEndFunc() {
     std::vector<std::function<void()>> functions;
     {
         std::lock_guard<std::mutex> guard(m_endFuncMutex);
-        if (m_endFuncList.empty())
+        if (m_endFuncList.empty()) {
             return;
+        }
         functions.swap(m_endFuncList);
         m_endFuncList.reserve(kReservedEndFuncs);
     }
     for (const auto& function : functions) {
-        if (function)
+        if (function) {
             function();
+        }
     }
 }
 

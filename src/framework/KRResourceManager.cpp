@@ -168,8 +168,9 @@ void KRResourceManager::_loadShaders() {
 
 KRResourceManager::CcbiCache* KRResourceManager::_getCcbiCache(const std::string& name) {
     for (const auto& entry : m_ccbiCaches) {
-        if (entry->used && entry->name == name)
+        if (entry->used && entry->name == name) {
             return entry.get();
+        }
     }
     return nullptr;
 }
@@ -194,8 +195,9 @@ void KRResourceManager::loadCcbi(const char* file, int group) {
     }
     CcbiCache* entry = _getEmptyCcbiCache();
     auto data = std::make_shared<std::string>(files->getDataFromFile(fullPath));
-    if (data->empty())
+    if (data->empty()) {
         std::fprintf(stderr, "layout %s: cannot be read\n", fullPath.c_str());
+    }
     entry->data = std::move(data);
     entry->used = true;
     entry->name = name;

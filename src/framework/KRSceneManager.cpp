@@ -16,11 +16,7 @@ namespace {
 
 // Steps of a frame-counted request. The swap happens in the frame after the request was taken
 // up; the two settling steps keep the next request of the same kind out for two more frames.
-constexpr int kIdle = 0;
-constexpr int kRequested = 1;
-constexpr int kSwapping = 2;
-constexpr int kSettling = 3;
-constexpr int kSettled = 4;
+enum Step { kIdle = 0, kRequested = 1, kSwapping = 2, kSettling = 3, kSettled = 4 };
 
 int advance(int state) {
     return state == kSettled ? kIdle : state + 1;
@@ -39,11 +35,13 @@ bool KRSceneManager::isKeptTag(int tag) {
 }
 
 bool KRSceneManager::create() {
-    if (s_pInstance != nullptr)
+    if (s_pInstance != nullptr) {
         return true;
+    }
     auto* manager = new (std::nothrow) KRSceneManager();
-    if (manager == nullptr)
+    if (manager == nullptr) {
         return false;
+    }
     if (!manager->init()) {
         delete manager;
         return false;
@@ -57,8 +55,9 @@ bool KRSceneManager::create() {
 }
 
 void KRSceneManager::destroy() {
-    if (s_pInstance == nullptr)
+    if (s_pInstance == nullptr) {
         return;
+    }
     KRSceneManager* manager = s_pInstance;
     manager->_finalize();
     s_pInstance = nullptr;
@@ -70,8 +69,9 @@ KRSceneManager::KRSceneManager() {
 }
 
 KRSceneManager::~KRSceneManager() {
-    if (s_pInstance == this)
+    if (s_pInstance == this) {
         s_pInstance = nullptr;
+    }
 }
 
 bool KRSceneManager::_init() {
@@ -91,22 +91,27 @@ void KRSceneManager::_clear() {
 }
 
 void KRSceneManager::_finalize() {
-    if (m_startScene != nullptr)
+    if (m_startScene != nullptr) {
         m_startScene->release();
-    if (m_nextScene != nullptr)
+    }
+    if (m_nextScene != nullptr) {
         m_nextScene->release();
-    if (m_pendingNode != nullptr)
+    }
+    if (m_pendingNode != nullptr) {
         m_pendingNode->release();
+    }
     // The UI manager's root lives under this scene; it goes with it.
     KRUIManager::destroy();
     _clear();
 }
 
 void KRSceneManager::startWithScene(KRScene* scene) {
-    if (scene != nullptr)
+    if (scene != nullptr) {
         scene->retain();
-    if (m_startScene != nullptr)
+    }
+    if (m_startScene != nullptr) {
         m_startScene->release();
+    }
     m_startScene = scene;
     // The director runs this scene from create() on, so it has usually entered already: the
     // first scene then goes on stage now rather than waiting for an entry that has passed.
@@ -118,19 +123,22 @@ void KRSceneManager::startWithScene(KRScene* scene) {
 }
 
 void KRSceneManager::replaceScene(KRScene* scene) {
-    if (m_sceneState != kIdle || m_nextScene != nullptr || scene == nullptr)
+    if (m_sceneState != kIdle || m_nextScene != nullptr || scene == nullptr) {
         return;
+    }
     m_nextScene = scene;
     m_nextScene->retain();
     m_sceneState = kRequested;
 }
 
 void KRSceneManager::replaceNode(engine::Node* parent, engine::Node* node) {
-    if (m_nodeState != kIdle)
+    if (m_nodeState != kIdle) {
         return;
+    }
     m_pendingNode = node;
-    if (m_pendingNode != nullptr)
+    if (m_pendingNode != nullptr) {
         m_pendingNode->retain();
+    }
     m_pendingParent = parent;
     m_nodeState = kRequested;
 }
@@ -143,33 +151,38 @@ void KRSceneManager::registerUpdateListener(KRUpdateListener* listener) {
 }
 
 void KRSceneManager::unRegisterUpdateListener(KRUpdateListener* listener) {
-    if (listener == nullptr)
+    if (listener == nullptr) {
         return;
+    }
     const int id = listener->getListenerId();
     const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
                                  [id](KRUpdateListener* entry) { return entry->getListenerId() == id; });
-    if (it != m_listeners.end())
+    if (it != m_listeners.end()) {
         m_listeners.erase(it);
+    }
 }
 
 void KRSceneManager::onEnter() {
     engine::Scene::onEnter();
     KRUIManager::create(this);
     scheduleUpdateWithPriority(kUpdatePriority);
-    if (engine::Node* camera = getDefaultCamera())
+    if (engine::Node* camera = getDefaultCamera()) {
         camera->setTag(static_cast<int>(kCameraTag));
+    }
     m_nextScene = m_startScene;
     m_startScene = nullptr;
-    if (m_nextScene != nullptr)
+    if (m_nextScene != nullptr) {
         _addNextScene();
+    }
     m_sceneState = kIdle;
 }
 
 void KRSceneManager::_addNextScene() {
     KRScene* scene = m_nextScene;
     addChild(scene, 1, scene->getTag());
-    if (m_currentScene != nullptr)
+    if (m_currentScene != nullptr) {
         m_currentScene->removeFromParent();
+    }
     m_currentScene = scene;
     m_nextScene = nullptr;
     scene->release();
@@ -178,8 +191,9 @@ void KRSceneManager::_addNextScene() {
 void KRSceneManager::_removeAllChildren(engine::Node* node) {
     // Removing children changes the list: work on a copy, holding each child meanwhile.
     std::vector<engine::Node*> children = node->getChildren();
-    for (engine::Node* child : children)
+    for (engine::Node* child : children) {
         child->retain();
+    }
     for (engine::Node* child : children) {
         if (isContainerTag(child->getTag()) || dynamic_cast<KRScene*>(child) != nullptr) {
             _removeAllChildren(child);
@@ -187,8 +201,9 @@ void KRSceneManager::_removeAllChildren(engine::Node* node) {
             child->removeFromParent();
         }
     }
-    for (engine::Node* child : children)
+    for (engine::Node* child : children) {
         child->release();
+    }
 }
 
 void KRSceneManager::update(float dt) {
@@ -197,13 +212,15 @@ void KRSceneManager::update(float dt) {
     // A listener may unregister itself or another one while the list runs: look each id up.
     std::vector<int> ids;
     ids.reserve(m_listeners.size());
-    for (KRUpdateListener* listener : m_listeners)
+    for (KRUpdateListener* listener : m_listeners) {
         ids.push_back(listener->getListenerId());
+    }
     for (int id : ids) {
         const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
                                      [id](KRUpdateListener* entry) { return entry->getListenerId() == id; });
-        if (it != m_listeners.end())
+        if (it != m_listeners.end()) {
             (*it)->update(dt);
+        }
     }
 
     if (m_nodeState == kSwapping) {
@@ -219,14 +236,16 @@ void KRSceneManager::update(float dt) {
             node->release();
         }
     }
-    if (m_nodeState != kIdle)
+    if (m_nodeState != kIdle) {
         m_nodeState = advance(m_nodeState);
+    }
 
     if (m_nodeState == kIdle && m_sceneState != kIdle) {
         if (m_sceneState == kSwapping) {
             _removeAllChildren(this);
-            if (m_nextScene != nullptr)
+            if (m_nextScene != nullptr) {
                 _addNextScene();
+            }
         }
         m_sceneState = advance(m_sceneState);
     }

@@ -125,8 +125,9 @@ void KRSoundManager::sePlay(const char* file, bool loop) {
 }
 
 void KRSoundManager::sePlay(const char* file, bool loop, float gain) {
-    if (file == nullptr)
+    if (file == nullptr) {
         return;
+    }
     audio()->playEffect(file, loop, 1.0f, 0.0f, gain);
 }
 
@@ -157,8 +158,9 @@ void KRSoundManager::update(float dt) {
 }
 
 void KRSoundManager::_updateSE(float dt) {
-    if (m_seMode != kModeStop)
+    if (m_seMode != kModeStop) {
         return;
+    }
     switch (m_seStep) {
         case kStepFadeOut: {
             if (m_seFadeDuration == 0.0f) {
@@ -186,8 +188,9 @@ void KRSoundManager::_updateSE(float dt) {
             m_seMode = kModeIdle;
             // The callback may start another fade-out, which replaces m_seStopCallback.
             const std::function<void()> callback = m_seStopCallback;
-            if (callback)
+            if (callback) {
                 callback();
+            }
             break;
         }
         default:
@@ -196,8 +199,9 @@ void KRSoundManager::_updateSE(float dt) {
 }
 
 bool KRSoundManager::_fadeOutBGM(float dt) {
-    if (m_bgmFadeDuration == 0.0f)
+    if (m_bgmFadeDuration == 0.0f) {
         return true;
+    }
     m_bgmElapsed += dt;
     const float v = 1.0f - m_bgmElapsed / m_bgmFadeDuration;
     if (v < 0.0f) {
@@ -209,67 +213,54 @@ bool KRSoundManager::_fadeOutBGM(float dt) {
 }
 
 void KRSoundManager::_updateBGM(float dt) {
-    if (m_bgmMode == kModePlay) {
-        switch (m_bgmStep) {
-            case kStepFadeOut:
-                if (_fadeOutBGM(dt))
-                    m_bgmStep = kStepStopped;
-                break;
-            case kStepStopped:
-                audio()->stopBackgroundMusic(false);
-                m_bgmElapsed = 0.0f;
+    if (m_bgmMode != kModePlay && m_bgmMode != kModeStop) {
+        return;
+    }
+    switch (m_bgmStep) {
+        case kStepFadeOut:
+            // A stop without fade stops at once rather than leaving the music playing.
+            if (_fadeOutBGM(dt)) {
+                m_bgmStep = kStepStopped;
+            }
+            break;
+        case kStepStopped:
+            audio()->stopBackgroundMusic(false);
+            m_bgmElapsed = 0.0f;
+            if (m_bgmMode == kModePlay) {
                 audio()->playBackgroundMusic(m_bgmFileName, m_bgmLoop);
                 audio()->setBackgroundMusicVolume(0.0f);
                 m_bgmStep = kStepFadeIn;
-                break;
-            case kStepFadeIn: {
-                if (m_bgmFadeDuration == 0.0f) {
-                    m_bgmStep = kStepFadedIn;
-                    break;
-                }
-                m_bgmElapsed += dt;
-                const float t = m_bgmElapsed / m_bgmFadeDuration;
-                if (t <= 1.0f) {
-                    audio()->setBackgroundMusicVolume(t * m_masterVolume);
-                } else {
-                    audio()->setBackgroundMusicVolume(m_masterVolume);
-                    m_bgmStep = kStepFadedIn;
-                }
+            } else {
+                m_bgmStep = kStepDone;
+            }
+            break;
+        case kStepFadeIn: {
+            if (m_bgmFadeDuration == 0.0f) {
+                m_bgmStep = kStepFadedIn;
                 break;
             }
-            case kStepFadedIn:
+            m_bgmElapsed += dt;
+            const float t = m_bgmElapsed / m_bgmFadeDuration;
+            if (t <= 1.0f) {
+                audio()->setBackgroundMusicVolume(t * m_masterVolume);
+            } else {
                 audio()->setBackgroundMusicVolume(m_masterVolume);
-                m_bgmElapsed = 0.0f;
-                m_bgmStep = kStepDone;
-                break;
-            case kStepDone:
-                audio()->setBackgroundMusicVolume(m_masterVolume);
-                m_bgmStep = 0;
-                m_bgmMode = kModeIdle;
-                break;
-            default:
-                break;
+                m_bgmStep = kStepFadedIn;
+            }
+            break;
         }
-    } else if (m_bgmMode == kModeStop) {
-        switch (m_bgmStep) {
-            case kStepFadeOut:
-                // A stop without fade stops at once rather than leaving the music playing.
-                if (_fadeOutBGM(dt))
-                    m_bgmStep = kStepStopped;
-                break;
-            case kStepStopped:
-                audio()->stopBackgroundMusic(false);
-                m_bgmElapsed = 0.0f;
-                m_bgmStep = kStepDone;
-                break;
-            case kStepDone:
-                audio()->setBackgroundMusicVolume(m_masterVolume);
-                m_bgmStep = 0;
-                m_bgmMode = kModeIdle;
-                break;
-            default:
-                break;
-        }
+        case kStepFadedIn:
+            audio()->setBackgroundMusicVolume(m_masterVolume);
+            m_bgmElapsed = 0.0f;
+            m_bgmStep = kStepDone;
+            break;
+        case kStepDone:
+            audio()->setBackgroundMusicVolume(m_masterVolume);
+            m_bgmStep = 0;
+            m_bgmMode = kModeIdle;
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,21 +15,24 @@ KRTouchProtect* KRTouchProtect::create() {
 }
 
 void KRTouchProtect::setRelatioinalNode(KRNode* node) {
-    if (node == nullptr)
+    if (node == nullptr) {
         return;
+    }
     setLocalZOrder(node->getLocalZOrder() - 1);
     _setBackgroundType(node->getBackgroundType());
     m_relationalNode = node;
 }
 
 void KRTouchProtect::_setBackgroundType(int type) {
-    if (type != 1 || getChildByTag(kDimmingTag) != nullptr)
+    if (type != 1 || getChildByTag(kDimmingTag) != nullptr) {
         return;
+    }
     const engine::Size size = engine::Director::getInstance()->getWinSize();
     engine::LayerColor* dimming =
         engine::LayerColor::create(engine::Color4B(0, 0, 0, kDimmingAlpha), size.width, size.height);
-    if (dimming != nullptr)
+    if (dimming != nullptr) {
         addChild(dimming, 0, kDimmingTag);
+    }
 }
 
 bool KRTouchProtect::onTouchBegan(engine::Touch*, engine::Event* event) {
@@ -50,23 +53,27 @@ void KRTouchProtect::onTouchesEnded(const std::vector<engine::Touch*>&, engine::
 }
 
 void KRTouchProtect::_closeOnOutsideTouch(engine::Event* event) {
-    if (m_relationalNode == nullptr)
+    if (m_relationalNode == nullptr) {
         return;
+    }
     // The guarded dialog is not owned: make sure it is still beside the guard before using it.
     const engine::Node* parent = getParent();
-    if (parent == nullptr)
+    if (parent == nullptr) {
         return;
+    }
     const auto& siblings = parent->getChildren();
     if (std::find(siblings.begin(), siblings.end(), m_relationalNode) == siblings.end()) {
         m_relationalNode = nullptr;
         return;
     }
-    if (!m_relationalNode->isOutSideTouchClose())
+    if (!m_relationalNode->isOutSideTouchClose()) {
         return;
+    }
     KRNode* node = m_relationalNode;
     m_relationalNode = nullptr;
-    if (KRUIManager::s_pInstance != nullptr)
+    if (KRUIManager::s_pInstance != nullptr) {
         KRUIManager::s_pInstance->endDialog(node, nullptr);
+    }
     event->stopPropagation();
 }
 

@@ -22,8 +22,9 @@ constexpr int kNormalColours = 1;
 template <class Initialise>
 KRTransition* KRTransition::_make(Initialise initialise) {
     auto* sprite = new (std::nothrow) KRTransition();
-    if (sprite == nullptr)
+    if (sprite == nullptr) {
         return nullptr;
+    }
     if (!initialise(sprite)) {
         delete sprite;
         return nullptr;
@@ -70,17 +71,20 @@ KRTransition::KRTransition() {
 }
 
 KRTransition::~KRTransition() {
-    if (m_programState != nullptr)
+    if (m_programState != nullptr) {
         m_programState->release();
-    if (m_nextTexture != nullptr)
+    }
+    if (m_nextTexture != nullptr) {
         m_nextTexture->release();
+    }
 }
 
 void KRTransition::_clear() {
     m_shaderType = kNormalColours;
     m_state = kIdle;
-    if (m_programState != nullptr)
+    if (m_programState != nullptr) {
         m_programState->release();
+    }
     m_programState = nullptr;
     _setNextTexture(nullptr);
     m_duration = 0.0f;
@@ -88,21 +92,25 @@ void KRTransition::_clear() {
 }
 
 void KRTransition::_setNextTexture(engine::Texture2D* texture) {
-    if (texture != nullptr)
+    if (texture != nullptr) {
         texture->retain();
-    if (m_nextTexture != nullptr)
+    }
+    if (m_nextTexture != nullptr) {
         m_nextTexture->release();
+    }
     m_nextTexture = texture;
 }
 
 bool KRTransition::_attachProgram(const char* name) {
     engine::GLProgram* program = engine::GLProgramCache::getInstance()->getGLProgram(name);
     engine::GLProgramState* created = engine::GLProgramState::create(program);
-    if (created == nullptr)
+    if (created == nullptr) {
         return false;
+    }
     created->retain();
-    if (m_programState != nullptr)
+    if (m_programState != nullptr) {
         m_programState->release();
+    }
     m_programState = created;
     setGLProgramState(m_programState);
     return true;
@@ -110,8 +118,9 @@ bool KRTransition::_attachProgram(const char* name) {
 
 void KRTransition::_setTexture(engine::Texture2D* texture) {
     setTexture(texture);
-    if (texture == nullptr)
+    if (texture == nullptr) {
         return;
+    }
     const engine::Size size = texture->getContentSize();
     setTextureRect(engine::Rect(0.0f, 0.0f, size.width, size.height));
     setContentSize(size);
@@ -119,10 +128,12 @@ void KRTransition::_setTexture(engine::Texture2D* texture) {
 
 void KRTransition::setBackgroundTexture(engine::Texture2D* texture, int type) {
     m_state = kIdle;
-    if (type != 0)
+    if (type != 0) {
         m_shaderType = type;
-    if (m_programState == nullptr)
+    }
+    if (m_programState == nullptr) {
         _attachProgram("QUAKE_SHADER");
+    }
     if (m_programState != nullptr && type != 0) {
         m_programState->setUniformFloat("u_Rate", 0.0f);
         m_programState->setUniformInt("u_ShaderType", m_shaderType);
@@ -146,11 +157,13 @@ void KRTransition::quakeTransitionStart(const EndCallback& callback, float secon
 void KRTransition::ruleTransitionStart(engine::Texture2D* mask, engine::Texture2D* next,
                                        const EndCallback& callback, float seconds, int nextType) {
     if (_attachProgram("ALPHA_MASK")) {
-        if (mask != nullptr)
+        if (mask != nullptr) {
             m_programState->setUniformTexture("mask_texture", mask);
+        }
         m_programState->setUniformFloat("u_Rate", 0.0f);
-        if (next != nullptr)
+        if (next != nullptr) {
             m_programState->setUniformTexture("next_texture", next);
+        }
         m_programState->setUniformInt("u_ShaderType", m_shaderType);
         m_programState->setUniformInt("u_NextShaderType", nextType);
     }
@@ -164,8 +177,9 @@ void KRTransition::ruleTransitionStart(engine::Texture2D* mask, engine::Texture2
 
 void KRTransition::fitToScreen() {
     const engine::Size& size = getContentSize();
-    if (size.width <= 0.0f || size.height <= 0.0f)
+    if (size.width <= 0.0f || size.height <= 0.0f) {
         return;
+    }
     const engine::Size design = engine::Director::getInstance()->getWinSize();
     setScale(std::max(design.width / size.width, design.height / size.height));
 }
@@ -185,8 +199,9 @@ void KRTransition::update(float dt) {
             } else if (m_duration > 0.0f) {
                 rate = m_elapsed / m_duration;
             }
-            if (m_programState != nullptr)
+            if (m_programState != nullptr) {
                 m_programState->setUniformFloat("u_Rate", rate);
+            }
             break;
         }
         case kEnding: {

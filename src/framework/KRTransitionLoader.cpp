@@ -19,8 +19,9 @@ uint8_t byteOf(int64_t value) {
 // A frame named in a layout: a frame of the sprite-frame cache, else a picture file.
 void showFrame(KRTransition* sprite, const engine::PropertyValue& value, const engine::LayoutReader* reader) {
     const std::string& frameName = value.strings[1];
-    if (frameName.empty())
+    if (frameName.empty()) {
         return;
+    }
     if (engine::SpriteFrame* frame =
             engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName)) {
         sprite->setSpriteFrame(frame);
@@ -39,8 +40,9 @@ void showFrame(KRTransition* sprite, const engine::PropertyValue& value, const e
 
 KRTransitionLoader* KRTransitionLoader::create() {
     auto* loader = new (std::nothrow) KRTransitionLoader();
-    if (loader != nullptr)
+    if (loader != nullptr) {
         loader->autorelease();
+    }
     return loader;
 }
 
@@ -51,8 +53,9 @@ engine::Node* KRTransitionLoader::createNode(engine::Node*, engine::LayoutReader
 bool KRTransitionLoader::applyProperty(engine::Node* node, engine::Node* parent,
                                        const engine::PropertyRecord& property, engine::LayoutReader* reader) {
     auto* sprite = dynamic_cast<KRTransition*>(node);
-    if (sprite == nullptr)
+    if (sprite == nullptr) {
         return engine::NodeLoader::applyProperty(node, parent, property, reader);
+    }
     const engine::PropertyValue& value = property.value;
     if (property.name == "displayFrame") {
         showFrame(sprite, value, reader);

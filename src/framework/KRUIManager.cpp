@@ -36,11 +36,13 @@ constexpr float kNextFrameSeconds = 0.001f;
 KRUIManager* KRUIManager::s_pInstance = nullptr;
 
 bool KRUIManager::create(engine::Node* parent) {
-    if (s_pInstance != nullptr)
+    if (s_pInstance != nullptr) {
         return true;
+    }
     auto* manager = new (std::nothrow) KRUIManager();
-    if (manager == nullptr)
+    if (manager == nullptr) {
         return false;
+    }
     if (!manager->_init(parent)) {
         delete manager;
         return false;
@@ -58,24 +60,28 @@ bool KRUIManager::_init(engine::Node* parent) {
     m_uiRoot = engine::Node::create();
     m_gameLayer = engine::Layer::create();
     m_dialogLayer = engine::Layer::create();
-    if (m_uiRoot == nullptr || m_gameLayer == nullptr || m_dialogLayer == nullptr)
+    if (m_uiRoot == nullptr || m_gameLayer == nullptr || m_dialogLayer == nullptr) {
         return false;
+    }
     m_uiRoot->retain();
     m_gameLayer->retain();
     m_dialogLayer->retain();
     const int tag = static_cast<int>(kContainerTag);
     m_uiRoot->addChild(m_gameLayer, 1, tag);
     m_uiRoot->addChild(m_dialogLayer, 3, tag);
-    if (parent != nullptr)
+    if (parent != nullptr) {
         parent->addChild(m_uiRoot, 1, tag);
+    }
     return true;
 }
 
 KRUIManager::~KRUIManager() {
-    if (m_uiRoot == nullptr)
+    if (m_uiRoot == nullptr) {
         return;
-    if (m_uiRoot->getParent() != nullptr)
+    }
+    if (m_uiRoot->getParent() != nullptr) {
         m_uiRoot->removeFromParent();
+    }
     m_dialogLayer->release();
     m_gameLayer->release();
     m_uiRoot->release();
@@ -86,21 +92,25 @@ KRTouchProtect* KRUIManager::_getGuard() const {
 }
 
 void KRUIManager::beginDialog(KRNode* node) {
-    if (node == nullptr)
+    if (node == nullptr) {
         return;
+    }
     int highest = 0;
-    for (engine::Node* child : m_dialogLayer->getChildren())
+    for (engine::Node* child : m_dialogLayer->getChildren()) {
         highest = std::max(highest, child->getLocalZOrder());
+    }
     m_dialogLayer->addChild(node, highest + 2, kDialogTag);
 
     KRTouchProtect* guard = _getGuard();
     if (guard == nullptr) {
         guard = KRTouchProtect::create();
-        if (guard != nullptr)
+        if (guard != nullptr) {
             m_dialogLayer->addChild(guard, highest + 1, kGuardTag);
+        }
     }
-    if (guard != nullptr)
+    if (guard != nullptr) {
         guard->setRelatioinalNode(node);
+    }
 
     if (node->getOpenAnimationType() == 1) {
         node->setScale(kOpenStartScale);
@@ -143,8 +153,9 @@ void KRUIManager::replaceDialog(KRNode* node, const char* name) {
 
 void KRUIManager::endDialog(KRNode* node, const std::function<void()>& callback) {
     m_endDialogCallback = callback;
-    if (node == nullptr)
+    if (node == nullptr) {
         return;
+    }
     engine::FiniteTimeAction* first = nullptr;
     if (node->getCloseAnimationType() == 1) {
         first = engine::Spawn::create(
@@ -165,17 +176,20 @@ void KRUIManager::_endDialog(KRNode* node) {
 
     KRNode* top = nullptr;
     for (engine::Node* child : m_dialogLayer->getChildren()) {
-        if (child->getTag() != kDialogTag)
+        if (child->getTag() != kDialogTag) {
             continue;
+        }
         // Children are in drawing order, so the last one of the highest z-order wins.
         if (top == nullptr || child->getLocalZOrder() >= top->getLocalZOrder()) {
-            if (auto* dialog = dynamic_cast<KRNode*>(child))
+            if (auto* dialog = dynamic_cast<KRNode*>(child)) {
                 top = dialog;
+            }
         }
     }
     if (top == nullptr) {
-        while (engine::Node* guard = m_dialogLayer->getChildByTag(kGuardTag))
+        while (engine::Node* guard = m_dialogLayer->getChildByTag(kGuardTag)) {
             guard->removeFromParent();
+        }
     } else if (KRTouchProtect* guard = _getGuard()) {
         guard->setRelatioinalNode(top);
     }

@@ -15,10 +15,12 @@ enum ButtonId { kConfirm = 1, kCancel = 2 };
 template <class T>
 bool storeMember(T*& slot, engine::Node* node) {
     auto* typed = dynamic_cast<T*>(node);
-    if (typed == nullptr)
+    if (typed == nullptr) {
         return false;
-    if (slot != nullptr)
+    }
+    if (slot != nullptr) {
         slot->release();
+    }
     typed->retain();
     slot = typed;
     return true;
@@ -26,8 +28,9 @@ bool storeMember(T*& slot, engine::Node* node) {
 
 template <class T>
 void releaseMember(T*& slot) {
-    if (slot != nullptr)
+    if (slot != nullptr) {
         slot->release();
+    }
     slot = nullptr;
 }
 
@@ -69,27 +72,34 @@ void PopupMessage::_destroy() {
 
 bool PopupMessage::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
     _setButtonListener(name, node);
-    if (target != this || name == nullptr)
+    if (target != this || name == nullptr) {
         return false;
-    if (std::strcmp(name, "message") == 0)
+    }
+    if (std::strcmp(name, "message") == 0) {
         return storeMember(m_message, node);
-    if (std::strcmp(name, "title") == 0)
+    }
+    if (std::strcmp(name, "title") == 0) {
         return storeMember(m_title, node);
-    if (std::strcmp(name, "one_button_node") == 0)
+    }
+    if (std::strcmp(name, "one_button_node") == 0) {
         return storeMember(m_one_button_node, node);
-    if (std::strcmp(name, "two_button_node") == 0)
+    }
+    if (std::strcmp(name, "two_button_node") == 0) {
         return storeMember(m_two_button_node, node);
+    }
     return false;
 }
 
 void PopupMessage::setTitle(const std::string& text) {
-    if (m_title != nullptr)
+    if (m_title != nullptr) {
         m_title->setString(text);
+    }
 }
 
 void PopupMessage::setMessage(const std::string& text) {
-    if (m_message != nullptr)
+    if (m_message != nullptr) {
         m_message->setString(text);
+    }
 }
 
 void PopupMessage::setCallback(std::function<void()> first, std::function<void()> second) {
@@ -98,19 +108,23 @@ void PopupMessage::setCallback(std::function<void()> first, std::function<void()
 }
 
 void PopupMessage::setButtonState(int state) {
-    if (state != 0 && state != 1)
+    if (state != 0 && state != 1) {
         return;
+    }
     const bool oneButton = state == 0;
-    if (m_one_button_node != nullptr)
+    if (m_one_button_node != nullptr) {
         m_one_button_node->setVisible(oneButton);
-    if (m_two_button_node != nullptr)
+    }
+    if (m_two_button_node != nullptr) {
         m_two_button_node->setVisible(!oneButton);
+    }
     m_result = oneButton ? kConfirm : kCancel;
 }
 
 bool PopupMessage::onTap(kestro::KRButton* button, engine::Touch*) {
-    if (isLocked())
+    if (isLocked()) {
         return true;
+    }
     switch (button->getButtonId()) {
         case kConfirm:
             GameManager::playConfirmSE();
@@ -133,16 +147,19 @@ void PopupMessage::onStart() {
         m_message->setTTFConfig(
             {kFontFile, static_cast<float>(static_cast<int>(m_message->getSystemFontSize()))});
     }
-    if (m_title != nullptr)
+    if (m_title != nullptr) {
         m_title->setTTFConfig({kFontFile, static_cast<float>(kTitleFontSize)});
+    }
 }
 
 void PopupMessage::update(float) {
-    if (!isLocked() || !m_closeRequested)
+    if (!isLocked() || !m_closeRequested) {
         return;
+    }
     m_closeRequested = false;
-    if (kestro::KRUIManager::s_pInstance != nullptr)
+    if (kestro::KRUIManager::s_pInstance != nullptr) {
         kestro::KRUIManager::s_pInstance->endDialog(this, nullptr);
+    }
 }
 
 void PopupMessage::onEnd() {

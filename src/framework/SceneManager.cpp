@@ -38,8 +38,9 @@ void SceneManager::destroy() {
 }
 
 bool SceneManager::_init() {
-    if (!kestro::KRSceneManager::create())
+    if (!kestro::KRSceneManager::create()) {
         return false;
+    }
     _registerLoaders();
     return true;
 }
@@ -70,8 +71,9 @@ void SceneManager::replaceNode(engine::Node* parent, engine::Node* node) {
 }
 
 void SceneManager::replacePopupNode(const char* layout) {
-    if (engine::Node* node = readLayout(layout))
+    if (engine::Node* node = readLayout(layout)) {
         replacePopupNode(node);
+    }
 }
 
 void SceneManager::replacePopupNode(engine::Node* node) {
@@ -79,8 +81,9 @@ void SceneManager::replacePopupNode(engine::Node* node) {
 }
 
 void SceneManager::replaceGameNode(const char* layout) {
-    if (engine::Node* node = readLayout(layout))
+    if (engine::Node* node = readLayout(layout)) {
         replaceGameNode(node);
+    }
 }
 
 void SceneManager::replaceGameNode(engine::Node* node) {

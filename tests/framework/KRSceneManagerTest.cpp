@@ -149,8 +149,9 @@ TEST_F(SceneManagerTest, SceneSwitchKeepsReservedContainersAndKeptNodes) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         SCOPED_TRACE(testing::Message() << std::hex << cases[i].tag);
         EXPECT_EQ(hasChild(manager, nodes[i]), cases[i].survives);
-        if (!cases[i].survives)
+        if (!cases[i].survives) {
             continue;
+        }
         if (cases[i].keepsChildren) {
             EXPECT_EQ(nodes[i]->getChildrenCount(), 2u);
             EXPECT_EQ(nodes[i]->getChildren()[1]->getChildrenCount(), 1u);
@@ -170,8 +171,9 @@ public:
     void update(float dt) override {
         EXPECT_FLOAT_EQ(dt, kFrameDelta);
         m_journal->push_back(m_name);
-        if (onUpdate)
+        if (onUpdate) {
             onUpdate();
+        }
     }
     std::function<void()> onUpdate;
 

@@ -39,8 +39,9 @@ void writeWav(const std::string& path, double seconds) {
     u16(16);
     out.write("data", 4);
     u32(samples * 2);
-    for (uint32_t i = 0; i < samples; ++i)
+    for (uint32_t i = 0; i < samples; ++i) {
         u16(static_cast<uint16_t>(static_cast<int16_t>(std::sin(i * 0.05) * 3000)));
+    }
 }
 
 class KRSoundManagerTest : public SceneManagerTest {
@@ -49,10 +50,12 @@ protected:
         m_savedWritable = engine::FileUtils::getInstance()->getWritablePath();
         engine::FileUtils::getInstance()->setWritablePath(m_writable.path());
         engine::KeyValueStore::getInstance()->reload();
-        for (const char* folder : {"bgm", "se"})
+        for (const char* folder : {"bgm", "se"}) {
             std::filesystem::create_directories(m_resources.path() + folder);
-        for (const char* file : {"bgm/main.wav", "bgm/other.wav", "se/loop.wav"})
+        }
+        for (const char* file : {"bgm/main.wav", "bgm/other.wav", "se/loop.wav"}) {
             writeWav(m_resources.path() + file, 3.0);
+        }
         engine::FileUtils::getInstance()->setSearchPaths({m_resources.path()});
         engine::AudioEngine::useNullOutput(true);
         ASSERT_TRUE(KRLocalDataManager::create());
@@ -186,8 +189,9 @@ TEST_F(KRSoundManagerTest, MasterVolumeIsStoredAndReadBackAtTheNextStart) {
 }
 
 TEST_F(KRSoundManagerTest, MenuSoundsPlayOnceAsEffects) {
-    for (const char* file : {"se/ket.m4a", "se/but.m4a"})
+    for (const char* file : {"se/ket.m4a", "se/but.m4a"}) {
         writeWav(engine::FileUtils::getInstance()->getSearchPaths()[0] + file, 0.2);
+    }
     testing::internal::CaptureStderr();
     GameManager::playConfirmSE();
     GameManager::playCancelSE();

@@ -85,15 +85,17 @@ protected:
     static PopupMessage* topPopup() {
         PopupMessage* found = nullptr;
         for (engine::Node* child : KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
-            if (auto* popup = dynamic_cast<PopupMessage*>(child))
+            if (auto* popup = dynamic_cast<PopupMessage*>(child)) {
                 found = popup;
+            }
         }
         return found;
     }
     // Steps until no popup is left (at most a second).
     void stepUntilClosed() {
-        for (int frame = 0; frame < 60 && topPopup() != nullptr; ++frame)
+        for (int frame = 0; frame < 60 && topPopup() != nullptr; ++frame) {
             step();
+        }
     }
 
     std::vector<std::string> calls;
@@ -147,8 +149,9 @@ TEST_F(SceneManagerLayoutTest, LayoutMembersAndCustomPropertiesReachTheirNodes) 
     while (!pending.empty()) {
         engine::Node* node = pending.back();
         pending.pop_back();
-        if (auto* button = dynamic_cast<KRButton*>(node))
+        if (auto* button = dynamic_cast<KRButton*>(node)) {
             buttons.push_back(button);
+        }
         pending.insert(pending.end(), node->getChildren().begin(), node->getChildren().end());
     }
     ASSERT_EQ(buttons.size(), 3u);

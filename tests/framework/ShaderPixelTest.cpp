@@ -78,10 +78,12 @@ TEST_F(ShaderPixelTest, QuakeShiftsTheSamplingSideways) {
     auto sampled = [](double rate, double u) {
         const double coef = std::sin(3.14159265359 * rate * 5.0) * 0.05;
         double x = u + coef;
-        if (coef > 0 && x > 1.0 - coef)
+        if (coef > 0 && x > 1.0 - coef) {
             x = 1.0 - coef + (x - 1.0 + coef) * 0.5;
-        if (coef <= 0 && x < -coef)
+        }
+        if (coef <= 0 && x < -coef) {
             x = (x - coef) * 0.5;
+        }
         return std::clamp(x, 0.0, 1.0) * 256.0 - 0.5;
     };
     struct Case {
