@@ -2,8 +2,9 @@
 // 600 pixels tall, a text window with 200 letters of Japanese text, six buttons with captions)
 // against a baseline frame that clears and draws one full-screen textured quad. Both run headless
 // in this process; each frame ends with glFinish, as a swap would. The time counted is the main
-// thread's CPU time (scene traversal, batching, GL submission), not the software rasteriser's
-// worker threads.
+// thread's CPU time per frame, rasterising included: with Mesa's software rasteriser the pixels
+// (the page covers about two and a half screens) cost far more than the engine's traversal and
+// batching. The part up to GL's queue is printed too.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -55,23 +56,33 @@ Texture2D* makeTexture(const std::string& key, int width, int height, uint8_t r,
     return TextureCache::getInstance()->addImage(image, key);
 }
 
-// Median CPU seconds per frame over `rounds` runs of `frames` frames.
-double measure(HeadlessShell& shell, int frames, int rounds) {
+struct FrameCost {
+    double engine;  // the frame up to GL's queue: updates, traversal, batching, submission
+    double total;   // including the rasteriser's work that glFinish waits for on this thread
+};
+
+// Median main-thread CPU seconds per frame over `rounds` runs of `frames` frames.
+FrameCost measure(HeadlessShell& shell, int frames, int rounds) {
     for (int i = 0; i < 30; ++i) {
         shell.stepFrame(1.0f / 60.0f);
         glFinish();
     }
-    std::vector<double> perFrame;
+    std::vector<double> engine, total;
     for (int round = 0; round < rounds; ++round) {
+        double submitted = 0;
         double start = threadSeconds();
         for (int i = 0; i < frames; ++i) {
+            double frameStart = threadSeconds();
             shell.stepFrame(1.0f / 60.0f);
+            submitted += threadSeconds() - frameStart;
             glFinish();
         }
-        perFrame.push_back((threadSeconds() - start) / frames);
+        total.push_back((threadSeconds() - start) / frames);
+        engine.push_back(submitted / frames);
     }
-    std::sort(perFrame.begin(), perFrame.end());
-    return perFrame[perFrame.size() / 2];
+    std::sort(engine.begin(), engine.end());
+    std::sort(total.begin(), total.end());
+    return FrameCost{engine[engine.size() / 2], total[total.size() / 2]};
 }
 
 Scene* baselineScene(Texture2D* background) {
@@ -132,16 +143,20 @@ int main() {
 
     Director* director = Director::getInstance();
     director->runWithScene(baselineScene(background));
-    double baseline = measure(shell, frames, rounds);
+    FrameCost baseline = measure(shell, frames, rounds);
     unsigned baselineCalls = shell.getRenderer()->getLastFrameDrawCalls();
 
     director->replaceScene(pageScene(background, character, window, button));
-    double page = measure(shell, frames, rounds);
+    FrameCost page = measure(shell, frames, rounds);
     unsigned pageCalls = shell.getRenderer()->getLastFrameDrawCalls();
 
-    std::printf("baseline frame: %.1f us CPU, %u draw calls\n", baseline * 1e6, baselineCalls);
-    std::printf("page frame:     %.1f us CPU, %u draw calls\n", page * 1e6, pageCalls);
-    std::printf("frame: ratio %.2f (baseline clear and one full-screen textured quad)\n", page / baseline);
+    std::printf("baseline frame: %.1f us CPU to submit, %.1f us with rasterising, %u draw calls\n",
+                baseline.engine * 1e6, baseline.total * 1e6, baselineCalls);
+    std::printf("page frame:     %.1f us CPU to submit, %.1f us with rasterising, %u draw calls\n",
+                page.engine * 1e6, page.total * 1e6, pageCalls);
+    std::printf("page/baseline of the CPU to submit alone: %.2f\n", page.engine / baseline.engine);
+    std::printf("frame: ratio %.2f (baseline clear and one full-screen textured quad, main-thread CPU per frame)\n",
+                page.total / baseline.total);
     Director::destroyInstance();
     AutoreleasePool::getInstance()->drain();
     return 0;
