@@ -8,6 +8,7 @@
 #include "data/UserSaveData.h"
 #include "data/UserSceneData.h"
 #include "data/UserStatusData.h"
+#include "framework/KRSceneManager.h"
 #include "story/PurchasedChoice.h"
 #include "story/StoryMasterData.h"
 
@@ -60,6 +61,9 @@ UserDataManager::~UserDataManager() {
 
 bool UserDataManager::_init() {
     m_status = new UserStatusData();
+    if (kestro::KRSceneManager::s_pInstance) {
+        kestro::KRSceneManager::s_pInstance->registerUpdateListener(this);
+    }
     return true;
 }
 
@@ -75,7 +79,11 @@ void UserDataManager::_clear() {
     m_now = nullptr;
 }
 
-void UserDataManager::_finalize() {}
+void UserDataManager::_finalize() {
+    if (kestro::KRSceneManager::s_pInstance) {
+        kestro::KRSceneManager::s_pInstance->unRegisterUpdateListener(this);
+    }
+}
 
 void UserDataManager::_destroy() {
     delete m_status;

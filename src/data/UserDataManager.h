@@ -2,6 +2,7 @@
 
 #include "data/SingletonLifecycle.h"
 #include "engine/storage/Json.h"
+#include "framework/KRUpdateListener.h"
 
 #include <functional>
 #include <string>
@@ -25,14 +26,15 @@ class UserStatusData;
 //
 // A handler given no item (a member missing from the answer) changes nothing. Singleton; main
 // thread only.
-class UserDataManager {
+class UserDataManager final : public kestro::KRUpdateListener {
 public:
     // Seconds between two free story tickets.
     static constexpr int kTicketInterval = 9000;
     // Seconds between two checks of the ticket clock.
     static constexpr float kClockCheckInterval = 0.3f;
 
-    // Creates the instance with an empty status (nothing happens when it exists). Always succeeds.
+    // Creates the instance with an empty status and registers it for per-frame updates with the
+    // scene manager when that exists (nothing happens when the instance exists). Always succeeds.
     static bool create();
     static void destroy();
     // The instance, or nullptr before `create`.
@@ -79,7 +81,7 @@ public:
 
     // Ticket clock. `update` is the per-frame step (dt in seconds); it does nothing until the
     // clock is enabled (the main menu enables it).
-    void update(float dt);
+    void update(float dt) override;
     void setTicketClockEnabled(bool enabled) { m_clockEnabled = enabled; }
     bool isTicketClockEnabled() const { return m_clockEnabled; }
     // Seconds until the next free ticket, as of the last check while the player held one

@@ -9,6 +9,8 @@
 #include "data/UserSceneData.h"
 #include "data/UserStatusData.h"
 #include "engine/base/Config.h"
+#include "engine/scene/Director.h"
+#include "framework/KRSceneManager.h"
 #include "story/GameManager.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +281,23 @@ TEST_F(UserDataManagerTest, TicketClockAsksForOneLoginAtATime) {
     now += 10;
     m_user->update(0.4f);
     EXPECT_TRUE(m_user->isSimpleLoginInFlight());
+}
+
+TEST(UserDataManagerClock, RunsFromTheFramesOfTheSceneManager) {
+    ASSERT_TRUE(kestro::KRSceneManager::create());
+    ASSERT_TRUE(UserDataManager::create());
+    UserDataManager* user = UserDataManager::getInstance();
+    user->setTimeSource([] { return 10000LL; });
+    user->getUserStatusData()->setTimestamp(10000 - 100);
+    user->setTicketClockEnabled(true);
+    for (int frame = 0; frame < 20; ++frame) {  // a third of a second at 60 frames a second
+        engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
+    }
+    EXPECT_EQ(user->getRemainingTime(), 8900);
+    UserDataManager::destroy();  // unregisters before it goes
+    engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
+    kestro::KRSceneManager::destroy();
+    engine::Director::destroyInstance();
 }
 
 TEST(UserDataManagerClock, RemainingTimeText) {
