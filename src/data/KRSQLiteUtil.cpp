@@ -190,7 +190,6 @@ void KRSQLiteUtil::destroy() {
 }
 
 void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
-    destroy();
     init(name, useKey);
     work();
     init("main.db", true);
