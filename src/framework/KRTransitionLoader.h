@@ -6,8 +6,9 @@ namespace kestro {
 
 // The layout loader of "KRTransition": makes a KRTransition and applies the sprite properties
 // "displayFrame" (when a frame is given), "flip", "color", "opacity" and "blendFunc" itself, as the
-// sprite loader would; every other property goes to the plain node loader. A frame that cannot
-// be found leaves the sprite without picture (one line on standard error). Main thread only.
+// sprite loader would (frames through LayoutReader::loadSpriteFrame); every other property goes to
+// the plain node loader. A frame that cannot be found leaves the sprite without picture (one line
+// on standard error). Main thread only.
 class KRTransitionLoader : public engine::NodeLoader {
 public:
     static KRTransitionLoader* create();

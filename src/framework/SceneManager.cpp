@@ -10,6 +10,7 @@
 #include "framework/KRButton.h"
 #include "framework/KRResourceManager.h"
 #include "framework/KRSceneManager.h"
+#include "framework/KRSlider.h"
 #include "framework/KRTransitionLoader.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
@@ -54,7 +55,10 @@ void SceneManager::_registerLoaders() {
     // between these as they come.
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
+    library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    // The slider control's own class, "CCControlSlider", keeps the engine's loader, which sets the
+    // background, progress and thumb frames and lays the slider out again after each.
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }
 

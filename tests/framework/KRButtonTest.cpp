@@ -9,6 +9,7 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLProgramState.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/ScrollView.h"
 #include "framework/KRButton.h"
 
 namespace kestro_test {
@@ -236,6 +237,43 @@ TEST_F(KRButtonTest, GreyLookReachesEverySpriteBelowTheButton) {
     EXPECT_EQ(face->getGLProgram(), standard);
     tap({200, 300});
     EXPECT_EQ(listener.events, (std::vector<std::string>{"begin", "tap 1"}));
+}
+
+TEST_F(KRButtonTest, ScrollViewUnderAButtonWithoutBlockSeesTheDrag) {
+    for (const int block : {0, 1}) {
+        SCOPED_TRACE(block);
+        engine::Node* container = engine::Node::create();
+        container->setContentSize(engine::Size(640, 1200));
+        engine::ScrollView* view = engine::ScrollView::create(engine::Size(640, 400), container);
+        view->setDirection(engine::ScrollView::Direction::Vertical);
+        manager->addChild(view);
+        view->setContentOffset(view->minContainerOffset());
+        KRButton* button = KRButton::create();
+        button->setButtonId(1);
+        button->setContentSize(engine::Size(200, 100));
+        button->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        button->setPosition(320, 1000);  // at (320, 200) on screen
+        button->onRegisterCustomProperty(button, "block", engine::LayoutValue::fromInt(block));
+        button->setListener(&listener);
+        container->addChild(button);
+        const float before = view->getContentOffset().y;
+        touchBegan({320, 200});
+        step();
+        touchMoved({320, 260});
+        step();
+        touchMoved({320, 300});
+        step();
+        if (block == 0) {
+            EXPECT_GT(view->getContentOffset().y, before + 50);
+        } else {
+            EXPECT_FLOAT_EQ(view->getContentOffset().y, before);
+        }
+        touchEnded({320, 300});
+        step();
+        view->removeFromParent();
+        EXPECT_EQ(listener.events.front(), "begin");
+        listener.events.clear();
+    }
 }
 
 }  // namespace
