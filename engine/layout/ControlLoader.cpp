@@ -8,6 +8,7 @@
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"
+#include "engine/ui/ControlButton.h"
 #include "engine/ui/ControlSlider.h"
 #include "engine/ui/EditBox.h"
 
@@ -90,6 +91,78 @@ bool ControlSliderLoader::applyProperty(Node* node, Node* parent, const Property
                 name == "progressSpriteFrame" ? slider->setProgressSprite(sprite)
                                               : slider->setThumbSprite(sprite);
             }
+            return true;
+        }
+    }
+    return ControlLoader::applyProperty(node, parent, property, reader);
+}
+
+ControlButtonLoader* ControlButtonLoader::create() {
+    return finish(new (std::nothrow) ControlButtonLoader());
+}
+
+Node* ControlButtonLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return ControlButton::create();
+}
+
+bool ControlButtonLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                                        LayoutReader* reader) {
+    auto* button = dynamic_cast<ControlButton*>(node);
+    const PropertyValue& value = property.value;
+    if (!button) {
+        return ControlLoader::applyProperty(node, parent, property, reader);
+    }
+    // State-suffixed names: "title|1" is the normal state's title.
+    std::string name = property.name;
+    ControlButton::State state = ControlButton::State::Normal;
+    size_t bar = name.find('|');
+    if (bar != std::string::npos) {
+        std::string suffix = name.substr(bar + 1);
+        name.resize(bar);
+        if (suffix == "2") {
+            state = ControlButton::State::Highlighted;
+        } else if (suffix == "3") {
+            state = ControlButton::State::Disabled;
+        } else if (suffix != "1") {
+            return ControlLoader::applyProperty(node, parent, property, reader);
+        }
+    }
+    if (name == "title" && value.type == PropertyType::String) {
+        button->setTitleForState(value.strings[0], state);
+        return true;
+    }
+    if (name == "titleTTF" && value.type == PropertyType::FontTTF) {
+        button->setTitleTTFForState(value.strings[0], state);
+        return true;
+    }
+    if (name == "titleTTFSize" && value.type == PropertyType::FloatScale) {
+        button->setTitleTTFSizeForState(
+            LayoutUnits::scale(value.floats[0], value.ints[0], LayoutReader::getResolutionScale()), state);
+        return true;
+    }
+    if (name == "titleColor" && value.type == PropertyType::Color3) {
+        button->setTitleColorForState(colorOf(value), state);
+        return true;
+    }
+    if (name == "backgroundSpriteFrame" && value.type == PropertyType::SpriteFrame) {
+        button->setBackgroundSpriteFrameForState(reader->loadSpriteFrame(value), state);
+        return true;
+    }
+    if (bar == std::string::npos) {
+        if (name == "labelAnchorPoint" && value.type == PropertyType::Point) {
+            button->setLabelAnchorPoint(Vec2(value.floats[0], value.floats[1]));
+            return true;
+        }
+        if (name == "preferedSize" && value.type == PropertyType::Size) {
+            button->setPreferredSize(LayoutUnits::size(value.floats[0], value.floats[1], value.ints[0],
+                                                       reader->getContainerSize(parent),
+                                                       LayoutReader::getResolutionScale()));
+            return true;
+        }
+        if (name == "zoomOnTouchDown" && value.type == PropertyType::Check) {
+            button->setZoomOnTouchDown(value.ints[0] != 0);
             return true;
         }
     }

@@ -32,6 +32,21 @@ protected:
     ControlSliderLoader() = default;
 };
 
+// Push buttons ("CCControlButton"): per state n (1 normal, 2 highlighted, 3 disabled)
+// title|n (String), titleTTF|n (FontTTF), titleTTFSize|n (FloatScale), titleColor|n (Color3) and
+// backgroundSpriteFrame|n (SpriteFrame); labelAnchorPoint (Point), preferedSize (Size, the
+// editor's spelling), zoomOnTouchDown (Check), and the control properties.
+class ControlButtonLoader : public ControlLoader {
+public:
+    static ControlButtonLoader* create();
+    Node* createNode(Node* parent, LayoutReader* reader) override;
+    bool applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                       LayoutReader* reader) override;
+
+protected:
+    ControlButtonLoader() = default;
+};
+
 // Edit boxes ("CCEditBox"): backgroundSpriteFrame (SpriteFrame), fontName (FontTTF), fontSize
 // (FloatScale), fontColor, placeholderFontColor (Color3), placeholder (String), text (String or
 // Text), maxLength (Integer), returnType, inputMode, inputFlag (IntegerLabeled), and the control

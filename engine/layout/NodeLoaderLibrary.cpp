@@ -5,6 +5,7 @@
 #include "engine/layout/LayerColorLoader.h"
 #include "engine/layout/LayerLoader.h"
 #include "engine/layout/LayoutFileLoader.h"
+#include "engine/layout/MenuLoader.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/Scale9SpriteLoader.h"
 #include "engine/layout/ScrollViewLoader.h"
@@ -48,7 +49,11 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("CCScrollView", ScrollViewLoader::create());
     registerNodeLoader("CCControl", ControlLoader::create());
     registerNodeLoader("CCControlSlider", ControlSliderLoader::create());
+    registerNodeLoader("CCControlButton", ControlButtonLoader::create());
     registerNodeLoader("CCEditBox", EditBoxLoader::create());
+    registerNodeLoader("CCMenu", MenuLoader::create());
+    registerNodeLoader("CCMenuItem", MenuItemLoader::create());
+    registerNodeLoader("CCMenuItemImage", MenuItemImageLoader::create());
 }
 
 void NodeLoaderLibrary::registerNodeLoader(const std::string& className, NodeLoader* loader) {

@@ -10,7 +10,10 @@ class NodeLoader;
 // The loaders of a layout reader, by the class name written in layout files. The engine's node
 // kinds are registered under the names layout files use for them (registerDefaultNodeLoaders):
 //   CCNode, CCLayer, CCLayerColor, CCLayerGradient, CCSprite, CCScale9Sprite, CCLabelTTF,
-//   CCLabelBMFont, CCBFile (a sub-layout), CCScrollView, CCControl, CCControlSlider, CCEditBox.
+//   CCLabelBMFont, CCBFile (a sub-layout), CCScrollView, CCControl, CCControlSlider,
+//   CCControlButton, CCEditBox, CCMenu, CCMenuItem, CCMenuItemImage.
+// Particle systems ("CCParticleSystemQuad") have no engine kind: a layout naming one loads only
+// where the game registers a loader for it.
 // Game classes add theirs next to them. Main thread only.
 class NodeLoaderLibrary {
 public:

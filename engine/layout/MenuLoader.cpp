@@ -1,0 +1,89 @@
+#include "engine/layout/MenuLoader.h"
+
+#include <new>
+
+#include "engine/layout/LayoutReader.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
+
+namespace engine {
+
+namespace {
+
+template <typename Loader>
+Loader* finish(Loader* loader) {
+    if (loader) {
+        loader->autorelease();
+    }
+    return loader;
+}
+
+}  // namespace
+
+MenuLoader* MenuLoader::create() {
+    return finish(new (std::nothrow) MenuLoader());
+}
+
+Node* MenuLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return Menu::create();
+}
+
+MenuItemLoader* MenuItemLoader::create() {
+    return finish(new (std::nothrow) MenuItemLoader());
+}
+
+Node* MenuItemLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return MenuItem::create();
+}
+
+bool MenuItemLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                                   LayoutReader* reader) {
+    auto* item = dynamic_cast<MenuItem*>(node);
+    if (item) {
+        if (property.name == "block" && property.value.type == PropertyType::Block) {
+            item->setCallback(reader->resolveMenuItemSelector(property.value));
+            return true;
+        }
+        if (property.name == "isEnabled" && property.value.type == PropertyType::Check) {
+            item->setEnabled(property.value.ints[0] != 0);
+            return true;
+        }
+    }
+    return NodeLoader::applyProperty(node, parent, property, reader);
+}
+
+MenuItemImageLoader* MenuItemImageLoader::create() {
+    return finish(new (std::nothrow) MenuItemImageLoader());
+}
+
+Node* MenuItemImageLoader::createNode(Node* parent, LayoutReader* reader) {
+    (void)parent;
+    (void)reader;
+    return MenuItemImage::create();
+}
+
+bool MenuItemImageLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& property,
+                                        LayoutReader* reader) {
+    auto* item = dynamic_cast<MenuItemImage*>(node);
+    if (item && property.value.type == PropertyType::SpriteFrame) {
+        if (property.name == "normalSpriteFrame") {
+            item->setNormalSpriteFrame(reader->loadSpriteFrame(property.value));
+            return true;
+        }
+        if (property.name == "selectedSpriteFrame") {
+            item->setSelectedSpriteFrame(reader->loadSpriteFrame(property.value));
+            return true;
+        }
+        if (property.name == "disabledSpriteFrame") {
+            item->setDisabledSpriteFrame(reader->loadSpriteFrame(property.value));
+            return true;
+        }
+    }
+    return MenuItemLoader::applyProperty(node, parent, property, reader);
+}
+
+}  // namespace engine
