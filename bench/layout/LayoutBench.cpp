@@ -40,7 +40,8 @@ double medianSeconds(int rounds, Work&& work) {
 }
 
 PropertyRecord property(const std::string& name, PropertyType type, std::initializer_list<float> floats,
-                        std::initializer_list<int64_t> ints = {}, std::initializer_list<std::string> strings = {}) {
+                        std::initializer_list<int64_t> ints = {},
+                        std::initializer_list<std::string> strings = {}) {
     PropertyRecord record;
     record.name = name;
     record.value.type = type;
@@ -65,25 +66,30 @@ LayoutDocument screen() {
     document.root = node("CCLayer", {property("contentSize", PropertyType::Size, {100, 100}, {1})});
     document.root.customProperties = {property("isOutSideTouchClose", PropertyType::Check, {}, {0})};
     for (int group = 0; group < 19; ++group) {
-        NodeRecord layer = node("CCLayerColor", {property("position", PropertyType::Position, {5, 5.0f * group}, {4}),
-                                                 property("contentSize", PropertyType::Size, {90, 5}, {1}),
-                                                 property("color", PropertyType::Color3, {}, {40, 40, 80}),
-                                                 property("opacity", PropertyType::Byte, {}, {200})});
-        NodeRecord sprite = node("CCSprite", {property("position", PropertyType::Position, {20, 20}, {1}),
-                                              property("anchorPoint", PropertyType::Point, {0.5f, 0.5f}),
-                                              property("scale", PropertyType::ScaleLock, {1, 1}, {0}),
-                                              property("displayFrame", PropertyType::SpriteFrame, {}, {}, {"", "bench.png"})});
+        NodeRecord layer =
+            node("CCLayerColor", {property("position", PropertyType::Position, {5, 5.0f * group}, {4}),
+                                  property("contentSize", PropertyType::Size, {90, 5}, {1}),
+                                  property("color", PropertyType::Color3, {}, {40, 40, 80}),
+                                  property("opacity", PropertyType::Byte, {}, {200})});
+        NodeRecord sprite = node(
+            "CCSprite", {property("position", PropertyType::Position, {20, 20}, {1}),
+                         property("anchorPoint", PropertyType::Point, {0.5f, 0.5f}),
+                         property("scale", PropertyType::ScaleLock, {1, 1}, {0}),
+                         property("displayFrame", PropertyType::SpriteFrame, {}, {}, {"", "bench.png"})});
         sprite.memberType = TargetType::DocumentRoot;
         sprite.memberName = "sprite" + std::to_string(group);
-        NodeRecord label = node("CCLabelTTF", {property("position", PropertyType::Position, {50, 50}, {4}),
-                                               property("fontName", PropertyType::FontTTF, {}, {}, {"fonts/Migu-1C-Bold.ttf"}),
-                                               property("fontSize", PropertyType::FloatScale, {28}, {0}),
-                                               property("string", PropertyType::Text, {}, {}, {"第" + std::to_string(group) + "話"}),
-                                               property("color", PropertyType::Color3, {}, {255, 255, 255})});
+        NodeRecord label =
+            node("CCLabelTTF",
+                 {property("position", PropertyType::Position, {50, 50}, {4}),
+                  property("fontName", PropertyType::FontTTF, {}, {}, {"fonts/Migu-1C-Bold.ttf"}),
+                  property("fontSize", PropertyType::FloatScale, {28}, {0}),
+                  property("string", PropertyType::Text, {}, {}, {"第" + std::to_string(group) + "話"}),
+                  property("color", PropertyType::Color3, {}, {255, 255, 255})});
         NodeRecord holder = node("CCNode", {property("position", PropertyType::Position, {10, 10}, {3})});
         for (int i = 0; i < 6; ++i) {
-            holder.children.push_back(node("CCNode", {property("position", PropertyType::Position, {1.0f * i, 2}, {0}),
-                                                      property("tag", PropertyType::Integer, {}, {i})}));
+            holder.children.push_back(
+                node("CCNode", {property("position", PropertyType::Position, {1.0f * i, 2}, {0}),
+                                property("tag", PropertyType::Integer, {}, {i})}));
         }
         if (group % 4 == 0) {
             Keyframe from{0, Easing::Linear, 0, property("", PropertyType::Position, {0, 20}).value};
@@ -94,7 +100,8 @@ LayoutDocument screen() {
         document.root.children.push_back(layer);
     }
     for (int i = 0; i < 9; ++i) {
-        document.root.children.push_back(node("CCNode", {property("position", PropertyType::Position, {1, 1}, {2})}));
+        document.root.children.push_back(
+            node("CCNode", {property("position", PropertyType::Position, {1, 1}, {2})}));
     }
     return document;
 }
@@ -110,8 +117,8 @@ int main() {
     Image picture;
     picture.initWithRgbaData(std::vector<uint8_t>(32 * 32 * 4, 200), 32, 32, true);
     Texture2D* texture = TextureCache::getInstance()->addImage(picture, "bench.png");
-    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 32, 32)),
-                                                    "bench.png");
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 32, 32)), "bench.png");
 
     LayoutDocument document = screen();
     std::vector<uint8_t> bytes;
@@ -124,7 +131,8 @@ int main() {
 
     LayoutReader reader;
     auto build = [&] {
-        Node* root = reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "bench");
+        Node* root =
+            reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "bench");
         if (!root) {
             std::abort();
         }
@@ -142,7 +150,8 @@ int main() {
     });
 
     std::printf("layout: %zu nodes, %zu bytes\n", nodes, bytes.size());
-    std::printf("layout: build %.3f ms in all, %.2f us per node\n", built * 1e3, built * 1e6 / static_cast<double>(nodes));
+    std::printf("layout: build %.3f ms in all, %.2f us per node\n", built * 1e3,
+                built * 1e6 / static_cast<double>(nodes));
     std::printf("layout: decode only %.3f ms in all, %.2f us per node\n", decoded * 1e3,
                 decoded * 1e6 / static_cast<double>(nodes));
     std::printf("layout: ratio %.2f (baseline decoding the same %zu-node layout without creating nodes)\n",

@@ -6,7 +6,9 @@
 #include <new>
 #include <set>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/layout/AnimationManagerDelegate.h"
+#include "engine/layout/LayoutReader.h"
 #include "engine/layout/LayoutUnits.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/TimelineEasing.h"
@@ -340,6 +342,8 @@ bool AnimationManager::fireKeyframes(double time, uint64_t run) {
             if (m_runCount != run) {
                 return false;
             }
+        } else if (LayoutReader::isResourcePath(sound.file)) {
+            AudioEngine::getInstance()->playEffect(sound.file, false, sound.pitch, sound.pan, sound.gain);
         }
     }
     return true;

@@ -29,7 +29,8 @@ class Node;
 // keyframes the value follows the easing of the first one; instant easing holds the first value
 // until the second keyframe's time, and visibility and sprite frames always switch at keyframe
 // times. Callback keyframes call their resolved handlers when their time is reached; sound
-// keyframes go to the sound handler. When the timeline's duration has passed, the manager records
+// keyframes go to the sound handler, or else play as effects through the audio engine (files
+// outside the resource folder are skipped). When the timeline's duration has passed, the manager records
 // its name as the last completed one, starts the chained timeline (if any), then tells the
 // delegate, then calls the completion callback.
 //
@@ -65,7 +66,7 @@ public:
     bool hasNode(const Node* node) const;
     // The handler of callback keyframe `index` of timeline `sequenceId`.
     void setCallbackHandler(int64_t sequenceId, size_t index, CallFuncHandler handler);
-    // Receives the sound keyframes of running timelines; none by default (they are skipped).
+    // Receives the sound keyframes of running timelines instead of the audio engine.
     void setSoundHandler(SoundHandler handler) { m_soundHandler = std::move(handler); }
 
     // --- Running --------------------------------------------------------------------------------

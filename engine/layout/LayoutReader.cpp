@@ -37,8 +37,9 @@ bool isCustomPropertyType(PropertyType type) {
            type == PropertyType::String;
 }
 
-// Names from a layout file stay inside the resource folder: no absolute paths, no "..".
-bool isContainedPath(const std::string& path) {
+}  // namespace
+
+bool LayoutReader::isResourcePath(const std::string& path) {
     if (path.empty() || path[0] == '/' || path[0] == '\\') {
         return false;
     }
@@ -55,6 +56,8 @@ bool isContainedPath(const std::string& path) {
     }
     return true;
 }
+
+namespace {
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -298,7 +301,7 @@ Node* LayoutReader::readSubLayout(const std::string& name, const Node* parent,
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ccb") == 0) {
         path += "i";
     }
-    if (!isContainedPath(path)) {
+    if (!isResourcePath(path)) {
         fail("the sub-layout \"" + name + "\" lies outside the resource folder");
         return nullptr;
     }
@@ -362,7 +365,7 @@ SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
                      m_fileName.c_str(), frame.c_str(), sheet.c_str());
         return nullptr;
     }
-    if (!isContainedPath(frame)) {
+    if (!isResourcePath(frame)) {
         std::fprintf(stderr, "layout %s: the picture \"%s\" lies outside the resource folder\n",
                      m_fileName.c_str(), frame.c_str());
         return nullptr;

@@ -57,6 +57,9 @@ public:
     void setRootPath(const std::string& rootPath) { m_rootPath = rootPath; }
     const std::string& getRootPath() const { return m_rootPath; }
 
+    // Whether a file name from a layout stays inside the resource folder: relative, without "..".
+    static bool isResourcePath(const std::string& path);
+
     // The scale of "scaled" positions, sizes and scales for every reader (default 1).
     static void setResolutionScale(float scale);
     static float getResolutionScale();

@@ -9,6 +9,8 @@
 #include "engine/platform/GraphicsResources.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
+#include "engine/ui/EditBox.h"
+#include "engine/ui/ScrollView.h"
 
 namespace engine {
 
@@ -152,6 +154,25 @@ void WindowShell::handleEvent(const SDL_Event& event) {
                 m_mouseDown = false;
                 dispatcher->handleTouchesEnded({0}, {toDesign(static_cast<float>(event.button.x),
                                                               static_cast<float>(event.button.y))});
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            // The wheel scrolls the scroll view under the pointer.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            ScrollView::dispatchWheel(toDesign(static_cast<float>(x), static_cast<float>(y)),
+                                      static_cast<float>(event.wheel.y));
+            break;
+        }
+        case SDL_TEXTINPUT:
+            // The keyboard types into the focused edit box.
+            EditBox::insertText(event.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                EditBox::deleteBackward();
+            } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                EditBox::pressReturn();
             }
             break;
         case SDL_FINGERDOWN:

@@ -66,9 +66,9 @@ public:
 };
 
 // Timeline 0 "Walk" (2 s): position (0,0) -> (100,50) at 1 s -> (100,150) at 2 s; opacity 255 ->
-// 0 at 1 s -> 128 at 2 s; visible false, true at 0.5 s, false at 1.5 s. Callbacks at 0.5 s
-// and 1 s. Timeline 1 "Rest" (1 s) animates only the root's rotation; "Chain" (0.5 s) chains
-// to "Rest".
+// 0 at 1 s -> 128 at 2 s; visible false, true at 0.5 s, false at 1.5 s. Callbacks at 0.5 s,
+// 1 s and 1.5 s (one that nothing resolves), a sound at 1 s. Timeline 1 "Rest" (1 s) animates only the root's
+// rotation; "Chain" (0.5 s) chains to "Rest".
 LayoutDocument walkingDocument() {
     LayoutDocument document;
     document.timelines = {{2.0f,
@@ -78,7 +78,7 @@ LayoutDocument walkingDocument() {
                            {{0.5f, "half", TargetType::DocumentRoot},
                             {1.0f, "one", TargetType::DocumentRoot},
                             {1.5f, "missing", TargetType::DocumentRoot}},
-                           {}},
+                           {{1.0f, "se/step.wav", 1.5f, -0.5f, 0.8f}}},
                           {1.0f, "Rest", 1, -1, {}, {}},
                           {0.5f, "Chain", 2, 1, {}, {}}};
     NodeRecord walker =
@@ -155,6 +155,8 @@ TEST_F(AnimationManagerTest, KeyframeValuesAreReachedAtKeyframeTimes) {
     ASSERT_NE(manager, nullptr);
     Delegate delegate;
     manager->setDelegate(&delegate);
+    std::vector<SoundKeyframe> sounds;
+    manager->setSoundHandler([&](const SoundKeyframe& sound) { sounds.push_back(sound); });
     // Until a timeline runs the layout's own values hold.
     EXPECT_EQ(walker->getPosition(), Vec2(10, 10));
     EXPECT_EQ(walker->getOpacity(), 200);
@@ -190,6 +192,7 @@ TEST_F(AnimationManagerTest, KeyframeValuesAreReachedAtKeyframeTimes) {
         EXPECT_EQ(calls, check.calls);
         EXPECT_TRUE(delegate.completed.empty());
     }
+    EXPECT_EQ(sounds, (std::vector<SoundKeyframe>{{1.0f, "se/step.wav", 1.5f, -0.5f, 0.8f}}));
     stepFrames(1, kFrame);
     EXPECT_EQ(walker->getPosition(), Vec2(100, 150));
     EXPECT_EQ(walker->getOpacity(), 128);

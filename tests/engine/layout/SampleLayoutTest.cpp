@@ -7,6 +7,7 @@
 
 #include "../RenderTestSupport.h"
 #include "LayoutTestSupport.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/ControlLoader.h"
@@ -119,6 +120,7 @@ class SampleLayoutTest : public rendertest::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
+        AudioEngine::useNullOutput(true);  // the timelines' sound keyframes play there
         g_log = &log;
         library.registerDefaultNodeLoaders();
         for (const char* name :
@@ -144,6 +146,7 @@ protected:
         FileUtils::getInstance()->setSearchPaths(m_searchPaths);
         g_log = nullptr;
         owner.members.clear();
+        AudioEngine::end();
         SceneTest::TearDown();
     }
 
