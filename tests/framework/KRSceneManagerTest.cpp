@@ -115,6 +115,7 @@ TEST_F(SceneManagerTest, SceneSwitchKeepsReservedContainersAndKeptNodes) {
     RecordingScene* a = RecordingScene::create("a", &journal);
     manager->startWithScene(a);
     a->addChild(engine::Node::create());  // content of the old scene
+    a->retain();                          // looked at after it has left
 
     struct Case {
         unsigned int tag;
@@ -162,6 +163,7 @@ TEST_F(SceneManagerTest, SceneSwitchKeepsReservedContainersAndKeptNodes) {
     }
     EXPECT_TRUE(hasChild(manager, camera));
     EXPECT_EQ(a->getChildrenCount(), 0u);  // the old scene was emptied before it left
+    a->release();
 }
 
 class RecordingListener : public kestro::KRUpdateListener {

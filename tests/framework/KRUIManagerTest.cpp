@@ -43,22 +43,36 @@ protected:
         ui = KRUIManager::s_pInstance;
         ASSERT_NE(ui, nullptr);
     }
+    void TearDown() override {
+        for (engine::Ref* dialog : m_kept) {
+            dialog->release();
+        }
+        GraphicsTest::TearDown();
+    }
+    // A dialog that stays alive until the test ends, so that it can be looked at after closing.
+    TestDialog* dialog(bool outsideClose = true, int background = 1, int open = 1, int close = 1) {
+        TestDialog* made = TestDialog::create(outsideClose, background, open, close);
+        made->retain();
+        m_kept.push_back(made);
+        return made;
+    }
     engine::Layer* dialogs() const { return ui->getDialogLayer(); }
     KRTouchProtect* guard() const { return dynamic_cast<KRTouchProtect*>(dialogs()->getChildByTag(1)); }
     bool isOpen(engine::Node* node) const { return node->getParent() == dialogs(); }
     // Steps until `node` has left the dialog layer; the number of frames it took.
     int stepUntilClosed(engine::Node* node) {
-        node->retain();
         int frames = 0;
         while (isOpen(node) && frames < 60) {
             step();
             ++frames;
         }
-        node->release();
         return frames;
     }
 
     KRUIManager* ui = nullptr;
+
+private:
+    std::vector<engine::Ref*> m_kept;
 };
 
 TEST_F(KRUIManagerTest, LayersAreReservedContainersUnderTheSceneManager) {
@@ -74,7 +88,7 @@ TEST_F(KRUIManagerTest, LayersAreReservedContainersUnderTheSceneManager) {
 }
 
 TEST_F(KRUIManagerTest, StackedDialogsMoveTheGuardAndCloseBackToTheFirst) {
-    TestDialog* first = TestDialog::create(false);
+    TestDialog* first = dialog(false);
     ui->beginDialog(first);
     ASSERT_NE(guard(), nullptr);
     EXPECT_EQ(first->getLocalZOrder(), 2);
@@ -82,7 +96,7 @@ TEST_F(KRUIManagerTest, StackedDialogsMoveTheGuardAndCloseBackToTheFirst) {
     EXPECT_EQ(guard()->getLocalZOrder(), 1);
     EXPECT_NE(guard()->getChildByTag(0), nullptr);  // dimmed for backgroundType 1
 
-    TestDialog* second = TestDialog::create(true, 0);
+    TestDialog* second = dialog(true, 0);
     ui->beginDialog(second);
     EXPECT_EQ(second->getLocalZOrder(), 4);
     EXPECT_EQ(guard()->getLocalZOrder(), 3);
@@ -114,25 +128,25 @@ TEST_F(KRUIManagerTest, StackedDialogsMoveTheGuardAndCloseBackToTheFirst) {
 }
 
 TEST_F(KRUIManagerTest, GuardOfAnUndimmedDialogDoesNotDim) {
-    ui->beginDialog(TestDialog::create(true, 0));
+    ui->beginDialog(dialog(true, 0));
     ASSERT_NE(guard(), nullptr);
     EXPECT_EQ(guard()->getChildByTag(0), nullptr);
 }
 
 TEST_F(KRUIManagerTest, OpenAnimationGrowsFromLargeAndFadesIn) {
-    TestDialog* dialog = TestDialog::create();
-    ui->beginDialog(dialog);
-    EXPECT_FLOAT_EQ(dialog->getScale(), 1.45f);
-    EXPECT_EQ(dialog->getOpacity(), 96);
+    TestDialog* shown = dialog();
+    ui->beginDialog(shown);
+    EXPECT_FLOAT_EQ(shown->getScale(), 1.45f);
+    EXPECT_EQ(shown->getOpacity(), 96);
     step(16);  // past the 0.25 s fade
-    EXPECT_EQ(dialog->getOpacity(), 255);
+    EXPECT_EQ(shown->getOpacity(), 255);
     step(14);  // past the 0.45 s elastic scale
-    EXPECT_NEAR(dialog->getScale(), 1.0f, 1e-3);
+    EXPECT_NEAR(shown->getScale(), 1.0f, 1e-3);
 }
 
 TEST_F(KRUIManagerTest, OnlyTheLatestEndCallbackRunsWhenTheNextCloseFinishes) {
-    TestDialog* a = TestDialog::create();
-    TestDialog* b = TestDialog::create();
+    TestDialog* a = dialog();
+    TestDialog* b = dialog();
     ui->beginDialog(a);
     ui->beginDialog(b);
     std::vector<std::string> calls;
@@ -147,7 +161,7 @@ TEST_F(KRUIManagerTest, OnlyTheLatestEndCallbackRunsWhenTheNextCloseFinishes) {
 }
 
 TEST_F(KRUIManagerTest, EndDialogWithoutNodeOnlyLeavesItsCallbackPending) {
-    TestDialog* a = TestDialog::create();
+    TestDialog* a = dialog();
     ui->beginDialog(a);
     int calls = 0;
     ui->endDialog(nullptr, [&]() { ++calls; });
@@ -161,7 +175,7 @@ TEST_F(KRUIManagerTest, EndDialogWithoutNodeOnlyLeavesItsCallbackPending) {
 
 TEST_F(KRUIManagerTest, LoadingStyleDialogAppearsAtOnceAndGoesTheNextFrame) {
     // The busy overlay's flags: no outside-touch close, dimmed, no animations.
-    TestDialog* loading = TestDialog::create(false, 1, 0, 0);
+    TestDialog* loading = dialog(false, 1, 0, 0);
     loading->setScale(1.0f);
     ui->beginDialog(loading);
     EXPECT_FLOAT_EQ(loading->getScale(), 1.0f);
@@ -180,23 +194,23 @@ TEST_F(KRUIManagerTest, LoadingStyleDialogAppearsAtOnceAndGoesTheNextFrame) {
 }
 
 TEST_F(KRUIManagerTest, OutsideTouchClosesTheTopDialogWhenItAllowsIt) {
-    TestDialog* dialog = TestDialog::create();
-    ui->beginDialog(dialog);
+    TestDialog* shown = dialog();
+    ui->beginDialog(shown);
     int ended = 0;
-    dialog->addEndFunc([&]() { ++ended; });
+    shown->addEndFunc([&]() { ++ended; });
     step(30);
     tap({10, 10});
-    EXPECT_GE(stepUntilClosed(dialog), 5);
+    EXPECT_GE(stepUntilClosed(shown), 5);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(guard(), nullptr);
 }
 
 TEST_F(KRUIManagerTest, SceneSwitchEmptiesTheLayersWithoutCloseAnimations) {
     manager->startWithScene(RecordingScene::create("a", &journal));
-    TestDialog* dialog = TestDialog::create();
-    ui->beginDialog(dialog);
+    TestDialog* shown = dialog();
+    ui->beginDialog(shown);
     int ended = 0;
-    dialog->addEndFunc([&]() { ++ended; });
+    shown->addEndFunc([&]() { ++ended; });
     int callbacks = 0;
     ui->endDialog(nullptr, [&]() { ++callbacks; });
     engine::Node* screen = engine::Node::create();
@@ -209,7 +223,7 @@ TEST_F(KRUIManagerTest, SceneSwitchEmptiesTheLayersWithoutCloseAnimations) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(callbacks, 0);
     // The layer still works for the next scene's dialogs.
-    TestDialog* next = TestDialog::create();
+    TestDialog* next = dialog();
     ui->beginDialog(next);
     EXPECT_EQ(next->getLocalZOrder(), 2);
 }

@@ -71,6 +71,7 @@ TEST_F(LayoutAssetsTest, ShippedPopupShowsItsTextsAndClosesByItsButtons) {
         }
     }
     ASSERT_NE(popup, nullptr);
+    popup->retain();  // looked at after it has closed
     bool sawTitle = false;
     bool sawMessage = false;
     for (engine::Label* label : labelsOf(popup)) {
@@ -92,6 +93,7 @@ TEST_F(LayoutAssetsTest, ShippedPopupShowsItsTextsAndClosesByItsButtons) {
         step();
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"second"}));
+    popup->release();
 }
 
 TEST_F(LayoutAssetsTest, ShippedBusyOverlayAppearsAtOnceAndIgnoresTouches) {
@@ -99,6 +101,7 @@ TEST_F(LayoutAssetsTest, ShippedBusyOverlayAppearsAtOnceAndIgnoresTouches) {
         "Loading", engine::GenericNodeLoader<LoadingStandIn>::create());
     kestro::KRNode* loading = KRUIManager::s_pInstance->beginDialog("loading.ccbi");
     ASSERT_NE(loading, nullptr);
+    loading->retain();
     EXPECT_FLOAT_EQ(loading->getScale(), 1.0f);
     EXPECT_EQ(loading->getContentSize().width, 640.0f);
     tap({320, 568});
@@ -108,6 +111,7 @@ TEST_F(LayoutAssetsTest, ShippedBusyOverlayAppearsAtOnceAndIgnoresTouches) {
     KRUIManager::s_pInstance->endDialog(loading, nullptr);
     step(2);
     EXPECT_EQ(loading->getParent(), nullptr);
+    loading->release();
 }
 
 TEST_F(LayoutAssetsTest, SliderTurnsItsPicturesIntoTheSliderControl) {
