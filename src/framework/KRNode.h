@@ -19,8 +19,9 @@ namespace kestro {
 template <class T>
 T* createLayoutNode() {
     T* node = new (std::nothrow) T();
-    if (node == nullptr)
+    if (node == nullptr) {
         return nullptr;
+    }
     if (!node->init()) {
         delete node;
         return nullptr;

@@ -47,8 +47,9 @@ protected:
     }
 
     static void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i)
+        for (int i = 0; i < frames; ++i) {
             engine::Director::getInstance()->stepFrame(kFrameDelta);
+        }
     }
     static engine::EventDispatcher* dispatcher() {
         return engine::Director::getInstance()->getEventDispatcher();
