@@ -5,10 +5,10 @@
 // and layers need the GL context of the headless shell; textures and glyphs are cached after the
 // first build, as they are when the game builds a screen again.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "../support/BenchSupport.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/CcbiEncoder.h"
@@ -24,20 +24,6 @@
 using namespace engine;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Work>
-double medianSeconds(int rounds, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 PropertyRecord property(const std::string& name, PropertyType type, std::initializer_list<float> floats,
                         std::initializer_list<int64_t> ints = {},
@@ -140,8 +126,8 @@ int main() {
     };
     build();  // warm: textures, glyphs
     const int rounds = 300;
-    double built = medianSeconds(rounds, build);
-    double decoded = medianSeconds(rounds, [&] {
+    double built = bench::medianSeconds(rounds, build);
+    double decoded = bench::medianSeconds(rounds, [&] {
         LayoutDocument copy;
         LayoutError decodeError;
         if (!CcbiDecoder::decode(bytes.data(), bytes.size(), &copy, &decodeError)) {

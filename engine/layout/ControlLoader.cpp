@@ -138,8 +138,7 @@ bool ControlButtonLoader::applyProperty(Node* node, Node* parent, const Property
         return true;
     }
     if (name == "titleTTFSize" && value.type == PropertyType::FloatScale) {
-        button->setTitleTTFSizeForState(
-            LayoutUnits::scale(value.floats[0], value.ints[0], LayoutReader::getResolutionScale()), state);
+        button->setTitleTTFSizeForState(fontSizeOf(value), state);
         return true;
     }
     if (name == "titleColor" && value.type == PropertyType::Color3) {
@@ -204,8 +203,7 @@ bool EditBoxLoader::applyProperty(Node* node, Node* parent, const PropertyRecord
                 break;
             case PropertyType::FloatScale:
                 if (name == "fontSize") {
-                    box->setFontSize(LayoutUnits::scale(value.floats[0], value.ints[0],
-                                                        LayoutReader::getResolutionScale()));
+                    box->setFontSize(fontSizeOf(value));
                     return true;
                 }
                 break;

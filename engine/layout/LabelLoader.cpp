@@ -59,8 +59,7 @@ bool LabelTTFLoader::applyProperty(Node* node, Node* parent, const PropertyRecor
             return true;
         }
         if (name == "fontSize" && value.type == PropertyType::FloatScale) {
-            label->setSystemFontSize(
-                LayoutUnits::scale(value.floats[0], value.ints[0], LayoutReader::getResolutionScale()));
+            label->setSystemFontSize(fontSizeOf(value));
             return true;
         }
         if (name == "dimensions" && value.type == PropertyType::Size) {

@@ -1,5 +1,6 @@
 #include "engine/layout/NodeLoader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/layout/LayoutReader.h"
@@ -115,6 +116,11 @@ void NodeLoader::finishProperties(Node* node, Node* parent, LayoutReader* reader
 BlendFunc NodeLoader::blendFuncOf(const PropertyValue& value) {
     BlendFunc blend{static_cast<GLenum>(value.ints[0]), static_cast<GLenum>(value.ints[1])};
     return blend == BlendFunc::ALPHA_NON_PREMULTIPLIED ? BlendFunc::ALPHA_PREMULTIPLIED : blend;
+}
+
+float NodeLoader::fontSizeOf(const PropertyValue& value) {
+    float size = LayoutUnits::scale(value.floats[0], value.ints[0], LayoutReader::getResolutionScale());
+    return size >= 1.0f ? std::min(size, kMaxFontSize) : 1.0f;  // NaN too becomes 1
 }
 
 void NodeLoader::applyAnimatedValue(Node* node, const std::string& name, const PropertyValue& value) {

@@ -48,6 +48,10 @@ protected:
     // The blend function of a Blendmode value. The editor's normal blending (source alpha, one
     // minus source alpha) becomes the engine's, whose textures carry premultiplied alpha.
     static BlendFunc blendFuncOf(const PropertyValue& value);
+    // The font size of a FloatScale value in points, kept within 1..kMaxFontSize so that a damaged
+    // file cannot make the glyph atlas render letters of any size.
+    static float fontSizeOf(const PropertyValue& value);
+    static constexpr float kMaxFontSize = 512.0f;
 };
 
 // A loader that makes a `NodeClass` with NodeClass::create() and otherwise behaves as

@@ -2,11 +2,15 @@
 // compared with its reference picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include "../RenderTestSupport.h"
+
 #include "engine/layout/AnimationManager.h"
+#include "engine/layout/CcbiEncoder.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/text/Label.h"
 #include "engine/ui/ScrollView.h"
 
 using namespace engine;
@@ -45,6 +49,32 @@ TEST_F(LayoutGoldenTest, CompiledScreenDrawsAsItsReference) {
     EXPECT_TRUE(rendertest::matchesGolden(frame(), "layout_demo_screen"));
     auto* manager = static_cast<AnimationManager*>(root->getUserObject());
     EXPECT_EQ(manager->getRunningSequenceName(), "Intro");
+}
+
+}  // namespace
+
+namespace {
+
+// Values no editor writes stay usable: font sizes are kept within what the glyph atlas can take.
+TEST_F(LayoutGoldenTest, FontSizesFromAFileStayWithinBounds) {
+    const std::pair<float, float> cases[] = {{1e9f, 512.0f}, {NAN, 1.0f}, {-3.0f, 1.0f}, {30.0f, 30.0f}};
+    for (auto [written, used] : cases) {
+        LayoutDocument document;
+        PropertyRecord size;
+        size.name = "fontSize";
+        size.value.type = PropertyType::FloatScale;
+        size.value.floats[0] = written;
+        document.root.className = "CCLabelTTF";
+        document.root.properties = {size};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(CcbiEncoder::encode(document, &bytes, &error)) << error;
+        LayoutReader reader;
+        auto* label = dynamic_cast<Label*>(
+            reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "font.ccbi"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getSystemFontSize(), used) << written;
+    }
 }
 
 }  // namespace

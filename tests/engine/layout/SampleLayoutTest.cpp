@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 #include "../RenderTestSupport.h"
 #include "LayoutTestSupport.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/AutoreleasePool.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/ControlLoader.h"
@@ -388,6 +390,42 @@ TEST_F(SampleLayoutTest, ControlsMenusAndScrollViewsAreWired) {
     }
     EXPECT_TRUE(cjk);
     EXPECT_EQ(nodesOf<EditBox>(text).size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged samples that still decode go through the whole reader: loaders meet values no editor
+// writes (huge sizes, NaN, negative counts of anything), and must neither crash nor read out of
+// bounds; the sanitizer build runs this too.
+TEST_F(SampleLayoutTest, DamagedSamplesBuildOrFailCleanly) {
+    std::mt19937 random(5);
+    size_t built = 0;
+    for (const std::string& file : layout_test::version5Samples()) {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> original = layout_test::readSample(file);
+        FileUtils::getInstance()->setResourceRoot(layout_test::samplePath(folderOf(file)));
+        for (size_t offset = 0; offset < original.size(); offset += 11) {
+            std::vector<uint8_t> bytes = original;
+            bytes[offset] ^= static_cast<uint8_t>(1u << (random() % 8));
+            LayoutReader reader(&library);
+            testing::internal::CaptureStderr();
+            Node* root =
+                reader.readNodeGraphFromData(bytes.data(), bytes.size(), &owner, Size(640, 1136), file);
+            std::string output = testing::internal::GetCapturedStderr();
+            if (root) {
+                ++built;
+                scene->addChild(root);
+                shell.stepFrame(1.0f / 60.0f);
+                root->removeFromParent();
+            } else {
+                EXPECT_NE(output.find("layout "), std::string::npos) << "a failure names the layout";
+            }
+            AutoreleasePool::getInstance()->drain();
+        }
+    }
+    EXPECT_GT(built, 0u);
 }
 
 }  // namespace
