@@ -11,6 +11,7 @@
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/layout/NodeLoaderListener.h"
+#include "engine/layout/SpriteSheet.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
@@ -72,7 +73,8 @@ LayoutReader::LayoutReader(NodeLoaderLibrary* library, MemberVariableAssigner* a
       m_assigner(assigner),
       m_resolver(resolver),
       m_listener(listener),
-      m_loading(std::make_shared<std::vector<std::string>>()) {}
+      m_loading(std::make_shared<std::vector<std::string>>()),
+      m_loadedSheets(std::make_shared<std::set<std::string>>()) {}
 
 LayoutReader::~LayoutReader() {
     if (m_animationManager) {
@@ -331,6 +333,7 @@ Node* LayoutReader::readSubLayout(const std::string& name, const Node* parent,
     LayoutReader reader(m_library, m_assigner, m_resolver, m_listener);
     reader.m_rootPath = m_rootPath;
     reader.m_loading = m_loading;
+    reader.m_loadedSheets = m_loadedSheets;
     reader.m_nested = true;
     Node* root = reader.readNodeGraphFromData(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
                                               m_owner, getContainerSize(parent), found);
@@ -361,8 +364,19 @@ SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
         return cached;
     }
     if (!sheet.empty()) {
-        std::fprintf(stderr, "layout %s: no sprite frame \"%s\" of the sheet \"%s\" is loaded\n",
-                     m_fileName.c_str(), frame.c_str(), sheet.c_str());
+        if (!isResourcePath(sheet)) {
+            std::fprintf(stderr, "layout %s: the sheet \"%s\" lies outside the resource folder\n",
+                         m_fileName.c_str(), sheet.c_str());
+            return nullptr;
+        }
+        // A sheet that cannot be read has said so once; it is not tried again by this reader.
+        if (m_loadedSheets->insert(sheet).second && SpriteSheet::load(sheet)) {
+            if (SpriteFrame* loaded = frames->getSpriteFrameByName(frame)) {
+                return loaded;
+            }
+        }
+        std::fprintf(stderr, "layout %s: the sheet \"%s\" has no frame \"%s\"\n", m_fileName.c_str(),
+                     sheet.c_str(), frame.c_str());
         return nullptr;
     }
     if (!isResourcePath(frame)) {

@@ -96,9 +96,10 @@ public:
     ControlHandler resolveControlSelector(const PropertyValue& block);
     // The picture of a SpriteFrame value: with an empty sheet the frame names an image file
     // (loaded through the texture cache and kept in the sprite-frame cache under its name);
-    // otherwise the frame is looked up by name in the sprite-frame cache, where the game puts
-    // the frames of its sheets. nullptr for an empty frame ("no picture"), and, with one line on
-    // standard error, for a picture that cannot be found. Not retained for the caller.
+    // otherwise the frame is looked up by name in the sprite-frame cache, after loading the sheet
+    // (SpriteSheet) the first time this reader or the readers of its sub-layouts meet it.
+    // nullptr for an empty frame ("no picture"), and, with one line on standard error, for a
+    // picture that cannot be found. Not retained for the caller.
     SpriteFrame* loadSpriteFrame(const PropertyValue& value);
     // Stops the read with a message (a loader that meets a value it cannot use).
     void fail(const std::string& message);
@@ -130,6 +131,8 @@ private:
     std::string m_error;  // the first failure of the current read
     // Files being read, shared with the readers of sub-layouts (the top reader owns it).
     std::shared_ptr<std::vector<std::string>> m_loading;
+    // Sprite sheets already loaded, shared with the readers of sub-layouts.
+    std::shared_ptr<std::set<std::string>> m_loadedSheets;
     bool m_nested = false;  // a sub-layout reader: its caller reports failures
 };
 

@@ -9,10 +9,10 @@
 #include "engine/layout/CcbiEncoder.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
-#include "engine/storage/FileUtils.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/text/Label.h"
 #include "engine/ui/ScrollView.h"
 
@@ -114,8 +114,8 @@ TEST_F(LayoutGoldenTest, SpriteFrameAndColourKeyframes) {
     std::string error;
     ASSERT_TRUE(CcbiEncoder::encode(document, &bytes, &error)) << error;
     LayoutReader reader;
-    auto* sprite =
-        dynamic_cast<Sprite*>(reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "s"));
+    auto* sprite = dynamic_cast<Sprite*>(
+        reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "s"));
     ASSERT_NE(sprite, nullptr);
     scene->addChild(sprite);
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();

@@ -23,6 +23,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/text/Label.h"
@@ -324,6 +325,12 @@ TEST_F(SampleLayoutTest, SubLayoutsGetTheirOwnAnimationManagers) {
     walk(root);
     std::sort(subTimelines.begin(), subTimelines.end());
     EXPECT_EQ(subTimelines, (std::vector<std::string>{"Default Timeline/1", "Intro/2"}));
+    // Frames named inside the sprite sheet come from it.
+    SpriteFrame* arm = SpriteFrameCache::getInstance()->getSpriteFrameByName("grossini-arm-l.png");
+    ASSERT_NE(arm, nullptr);
+    std::vector<Sprite*> sprites = nodesOf<Sprite>(root);
+    EXPECT_TRUE(std::any_of(sprites.begin(), sprites.end(),
+                            [&](Sprite* sprite) { return sprite->getSpriteFrame() == arm; }));
 }
 
 TEST_F(SampleLayoutTest, TimelineCallbacksAndSubLayoutsResolveAgainstTheFolderRoot) {
