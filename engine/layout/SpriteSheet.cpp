@@ -19,13 +19,15 @@ namespace {
 struct PlistValue {
     enum class Kind { String, Number, Bool, Dict, Array, Other } kind = Kind::Other;
     std::string text;
-    std::vector<std::pair<std::string, PlistValue>> dict;
-    std::vector<PlistValue> array;
+    // A dictionary's keys and values, in file order (a vector of pairs would need the type
+    // complete here).
+    std::vector<std::string> keys;
+    std::vector<PlistValue> values;
 
     const PlistValue* find(const std::string& key) const {
-        for (const auto& [name, value] : dict) {
-            if (name == key) {
-                return &value;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                return &values[i];
             }
         }
         return nullptr;
@@ -178,8 +180,8 @@ private:
                     m_pos = mark;
                     return false;
                 }
-                auto& entry = out->dict.emplace_back(key, PlistValue());
-                if (!value(&entry.second, depth + 1)) {
+                out->keys.push_back(key);
+                if (!value(&out->values.emplace_back(), depth + 1)) {
                     return false;
                 }
             }
@@ -195,7 +197,7 @@ private:
                     m_pos += 8;
                     return true;
                 }
-                if (!value(&out->array.emplace_back(), depth + 1)) {
+                if (!value(&out->values.emplace_back(), depth + 1)) {
                     return false;
                 }
             }
@@ -315,7 +317,9 @@ bool SpriteSheet::load(const std::string& path) {
         return false;
     }
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    for (const auto& [name, frame] : frames->dict) {
+    for (size_t index = 0; index < frames->keys.size(); ++index) {
+        const std::string& name = frames->keys[index];
+        const PlistValue& frame = frames->values[index];
         Rect rect;
         Vec2 offset;
         Size original;
