@@ -320,39 +320,40 @@ Json* KRSQLiteUtil::select(const std::string& table, const std::string& conditio
         return nullptr;
     }
     // The rows are built as items directly rather than through JSON text: the same tree, without
-    // a second pass over every value, and column names need no escaping.
+    // a second pass over every value, and column names need no escaping. A result can hold a
+    // million values, so the tree keeps them in shared blocks and every row shares one copy of
+    // each column name.
+    Json* list = Json::createBulkArray();
     const int columnCount = sqlite3_column_count(statement);
-    std::vector<std::string> names;
+    std::vector<const std::string*> names;
     for (int i = 0; i < columnCount; ++i) {
         const char* name = sqlite3_column_name(statement, i);
-        names.push_back(name ? name : "");
+        names.push_back(list->internName(name ? name : ""));
     }
-    Json* list = Json::createArray();
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        Json* row = list->append(Json::createObject());
+        Json* row = list->appendObject(nullptr);
         for (int i = 0; i < columnCount; ++i) {
-            Json* value = nullptr;
+            const std::string* name = names[static_cast<size_t>(i)];
             switch (sqlite3_column_type(statement, i)) {
                 case SQLITE_INTEGER:
-                    value = Json::createNumber(sqlite3_column_int(statement, i));
+                    row->appendNumber(name, sqlite3_column_int(statement, i));
                     break;
                 case SQLITE_FLOAT: {
                     char buffer[32];
                     std::snprintf(buffer, sizeof buffer, "%g", sqlite3_column_double(statement, i));
-                    value = Json::createString(buffer);
+                    row->appendString(name, buffer);
                     break;
                 }
                 case SQLITE_TEXT: {
                     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                    int size = sqlite3_column_bytes(statement, i);
-                    value = Json::createString(text ? std::string(text, static_cast<size_t>(size))
-                                                    : std::string());
+                    const int size = sqlite3_column_bytes(statement, i);
+                    row->appendString(name, text ? std::string_view(text, static_cast<size_t>(size))
+                                                 : std::string_view());
                     break;
                 }
                 default:
-                    value = Json::createNull();
+                    row->appendNull(name);
             }
-            row->append(names[static_cast<size_t>(i)], value);
         }
     }
     sqlite3_finalize(statement);

@@ -99,3 +99,58 @@ TEST(Json, BuildsAndPrintsCompactText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bulk trees share block storage; what callers see must not differ from separate items.
+TEST(Json, BulkTreeItemsOutliveTheirRootOnceDetached) {
+    std::unique_ptr<Json> rows(Json::createBulkArray());
+    const std::string* id = rows->internName("story_id");
+    const std::string* text = rows->internName("context");
+    EXPECT_EQ(rows->internName("story_id"), id);
+    for (int i = 0; i < 2000; ++i) {
+        Json* row = rows->appendObject(nullptr);
+        row->appendNumber(id, i);
+        row->appendString(text, std::string(i % 300, 'x') + "end");
+        row->appendNull(rows->internName("empty"));
+        row->appendBool(nullptr, i % 2 == 0);
+    }
+    Json* last = rows->getItem(1999);
+    last->append("extra", Json::createString("separate"));
+    EXPECT_EQ(rows->getSize(), 2000);
+    EXPECT_EQ(last->getInt("STORY_ID"), 1999);
+    EXPECT_EQ(last->getMember("context")->getStringView().size(), 1999u % 300 + 3);
+    EXPECT_EQ(last->getString("extra"), "separate");
+
+    // The detached row keeps its texts and names after the rest of the tree is gone.
+    std::unique_ptr<Json> kept(rows->detach(last));
+    Json* nested = kept->appendObject(kept->internName("nested"));
+    nested->appendString(kept->internName("k"), "v");
+    rows.reset();
+    EXPECT_EQ(kept->getInt("story_id"), 1999);
+    EXPECT_EQ(kept->getMember("context")->getName(), "context");
+    EXPECT_EQ(kept->toString().substr(0, 16), R"({"story_id":1999)");
+    EXPECT_EQ(kept->getMember("nested")->getString("k"), "v");
+
+    // Separate items take bulk builders too, and bulk items move into separate trees.
+    std::unique_ptr<Json> separate(Json::createObject());
+    Json* list = separate->appendArray(kept->internName("list"));
+    list->appendString(nullptr, "a");
+    separate->append("row", kept.release());
+    EXPECT_EQ(separate->getMember("row")->getInt("story_id"), 1999);
+    EXPECT_EQ(separate->toString().substr(0, 30), R"({"list":["a"],"row":{"story_id)");
+}
+
+TEST(Json, ParsedTreeSurvivesDetachingItsParts) {
+    std::unique_ptr<Json> root(Json::parse(R"({"a":[1,"two",{"b":true}],"s":"text"})"));
+    ASSERT_TRUE(root);
+    std::unique_ptr<Json> list(root->detach(root->getMember("a")));
+    root.reset();
+    EXPECT_EQ(list->toString(), R"([1,"two",{"b":true}])");
+    EXPECT_EQ(list->getItem(2)->getMember("B")->getName(), "b");
+    std::unique_ptr<Json> scalar(Json::parse(" \"only\" "));
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(scalar->getStringView(), "only");
+}
+
+}  // namespace
