@@ -3,8 +3,39 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace record {
+
+namespace {
+
+// The leading decimal integer of `text` as strtoll reads it, clamped to the int range. Database
+// columns hold plain short numbers ("12", "-5") on nearly every row, which are read here without
+// strtoll's locale and white-space handling; anything else goes to strtoll.
+int leadingInteger(std::string_view text) {
+    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digitsStart = i;
+    int value = 0;
+    while (i < text.size() && i - digitsStart < 9 && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    const bool plain = i > digitsStart && (i == text.size() || text[i] < '0' || text[i] > '9');
+    if (plain) {
+        return digitsStart == 1 ? -value : value;
+    }
+    // The text of a string item is followed by a zero byte, so it can be read as a C string.
+    long long wide = std::strtoll(text.data(), nullptr, 10);
+    if (wide > INT_MAX) {
+        return INT_MAX;
+    }
+    if (wide < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(wide);
+}
+
+}  // namespace
 
 int readInt(const engine::Json* item, const char* key, int fallback) {
     const engine::Json* member = item ? item->getMember(key) : nullptr;
@@ -13,14 +44,7 @@ int readInt(const engine::Json* item, const char* key, int fallback) {
     }
     if (member->isString()) {
         // The integer that text begins with, as atoi reads it, without atoi's overflow.
-        long long value = std::strtoll(member->getString().c_str(), nullptr, 10);
-        if (value > INT_MAX) {
-            return INT_MAX;
-        }
-        if (value < INT_MIN) {
-            return INT_MIN;
-        }
-        return static_cast<int>(value);
+        return leadingInteger(member->getStringView());
     }
     return member->getInt();
 }
@@ -31,7 +55,8 @@ double readDouble(const engine::Json* item, const char* key, double fallback) {
         return fallback;
     }
     if (member->isString()) {
-        return std::strtod(member->getString().c_str(), nullptr);
+        // The text of a string item is followed by a zero byte, so it can be read as a C string.
+        return std::strtod(member->getStringView().data(), nullptr);
     }
     return member->isNumber() ? member->getDouble() : 0.0;
 }

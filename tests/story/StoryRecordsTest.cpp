@@ -39,6 +39,21 @@ TEST(MasterDataBase, IntegerAndFloatReaders) {
     EXPECT_EQ(MasterDataBase::json_get_int(nullptr, "n", 5), 5);
 }
 
+// Plain digits take a short path; every other text reads as strtoll would read it.
+TEST(MasterDataBase, IntegerTextAtTheEdgesOfPlainDigits) {
+    JsonPtr row = parse(R"({"nine":"123456789","ten":"1234567890","over":"2147483648","under":"-2147483649",
+        "space":" 42","plus":"+5","minus":"-","empty":"","zeros":"0012","tail":"-7.9x","neg0":"-0"})");
+    struct Case {
+        const char* key;
+        int expected;
+    };
+    for (Case c : {Case{"nine", 123456789}, Case{"ten", 1234567890}, Case{"over", 2147483647},
+                   Case{"under", -2147483647 - 1}, Case{"space", 42}, Case{"plus", 5}, Case{"minus", 0},
+                   Case{"empty", 0}, Case{"zeros", 12}, Case{"tail", -7}, Case{"neg0", 0}}) {
+        EXPECT_EQ(MasterDataBase::json_get_int(row.get(), c.key, -9), c.expected) << c.key;
+    }
+}
+
 TEST(SceneMasterData, DefaultsAndNumericText) {
     std::unique_ptr<SceneMasterData> empty(SceneMasterData::create(nullptr));
     std::unique_ptr<SceneMasterData> blank(SceneMasterData::create(parse("{}").get()));
