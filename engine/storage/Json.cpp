@@ -178,7 +178,8 @@ namespace {
 // cJSON bounds its own nesting (1000 levels), so this recursion is bounded too. Every child goes
 // into `parent` (with a name interned in the tree when `parent` is an object).
 void appendFromCJson(Json* parent, const cJSON* item) {
-    const std::string* name = parent->isObject() ? parent->internName(item->string ? item->string : "") : nullptr;
+    const std::string* name =
+        parent->isObject() ? parent->internName(item->string ? item->string : "") : nullptr;
     if (cJSON_IsFalse(item) || cJSON_IsTrue(item)) {
         parent->appendBool(name, cJSON_IsTrue(item));
     } else if (cJSON_IsNumber(item)) {
@@ -361,7 +362,8 @@ void Json::setText(std::string_view text) {
     if (text.empty()) {
         return;  // the empty text of the constructor
     }
-    char* copy = m_blocks ? static_cast<char*>(m_blocks->allocate(text.size() + 1, 1)) : new char[text.size() + 1];
+    char* copy =
+        m_blocks ? static_cast<char*>(m_blocks->allocate(text.size() + 1, 1)) : new char[text.size() + 1];
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
     m_value.text = {copy, text.size()};

@@ -82,7 +82,8 @@ public:
     // The text of a string item without a copy, valid while the item lives; empty for every
     // other kind. The text is followed by a zero byte (not part of the view).
     std::string_view getStringView() const {
-        return m_kind == Kind::String ? std::string_view(m_value.text.data, m_value.text.size) : std::string_view();
+        return m_kind == Kind::String ? std::string_view(m_value.text.data, m_value.text.size)
+                                      : std::string_view();
     }
 
     // Member lookup of an object, ignoring ASCII case; the first matching member or nullptr
@@ -135,8 +136,8 @@ private:
     // 48 bytes: the value shares its storage with the children (only containers have them).
     Kind m_kind;
     bool m_attached = false;
-    bool m_ownsName = false;   // m_name was allocated for this item alone
-    bool m_ownsText = false;   // the text bytes were allocated for this item alone
+    bool m_ownsName = false;     // m_name was allocated for this item alone
+    bool m_ownsText = false;     // the text bytes were allocated for this item alone
     bool m_holdsBlocks = false;  // this item keeps a share of m_blocks (a root or a detached item)
     const std::string* m_name;
     Blocks* m_blocks;  // the block storage this item lives in, nullptr for a separate item

@@ -347,8 +347,8 @@ Json* KRSQLiteUtil::select(const std::string& table, const std::string& conditio
                 case SQLITE_TEXT: {
                     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
                     const int size = sqlite3_column_bytes(statement, i);
-                    row->appendString(name, text ? std::string_view(text, static_cast<size_t>(size))
-                                                 : std::string_view());
+                    row->appendString(
+                        name, text ? std::string_view(text, static_cast<size_t>(size)) : std::string_view());
                     break;
                 }
                 default:
