@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 #if !defined(__SANITIZE_ADDRESS__)
-// Freed items kept for reuse by this thread, at most kMaxFree of them (about 7 MB); beyond that
+// Freed items kept for reuse by this thread, at most kMaxFree of them (about 3 MB); beyond that
 // they go back to the allocator, so a huge tree does not stay reserved once it is deleted.
 class FreeItems {
 public:
@@ -273,6 +273,8 @@ Json::Json(Kind kind, Blocks* blocks) : m_kind(kind), m_name(&kNoName), m_blocks
     }
 }
 
+static_assert(sizeof(void*) != 8 || sizeof(Json) == 48, "a result can hold a million items: keep them small");
+
 Json* Json::make(Kind kind, Blocks* blocks) {
     if (blocks) {
         return ::new (blocks->allocate(sizeof(Json), alignof(Json))) Json(kind, blocks);
@@ -295,8 +297,8 @@ Json* Json::parse(std::string_view text) {
         cJSON_Delete(root);
         return nullptr;
     }
-    // The tree takes about as many bytes as its text takes (items are larger than their text,
-    // white space and quotes are not kept), so the first block is sized from the text.
+    // A parsed tree takes a small multiple of the size of its text (an item is 48 bytes where its
+    // text may be a few), so the first block is sized from the text.
     Blocks* blocks = new Blocks(std::clamp(text.size() * 2 + 512, size_t{1024}, size_t{1} << 20));
     // The root is built as a one-member holder would build it, then taken out of the holder.
     Json* holder = make(Kind::Array, blocks);
