@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests start JVMs, servers and GL contexts: a few at a time is enough.
 TEST_JOBS ?= 4
 
-.PHONY: test build configure bootstrap
+.PHONY: test test-sanitize build configure bootstrap
 
 bootstrap:
 	scripts/bootstrap
@@ -17,3 +17,11 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS)
+
+# The same suite under the address and undefined-behaviour sanitizers, in build-asan/.
+SANITIZE_BUILD ?= build-asan
+
+test-sanitize: bootstrap
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DKESTRO_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(TEST_JOBS)

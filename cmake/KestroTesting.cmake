@@ -2,6 +2,25 @@
 # Builds one GoogleTest executable test-<name> (name defaults to the area) and registers each
 # of its tests with CTest under the label <area> (and "slow" when SLOW is given).
 include(GoogleTest)
+
+# Under KESTRO_SANITIZE every test (and every process it starts) runs with these options:
+# - LSAN_OPTIONS: the third-party leaks of tests/sanitizer/lsan.supp are suppressed. Mesa's
+#   driver needs no entry because the shells keep it mapped (keepGraphicsDriverLoaded); the
+#   slow unwinder (fast_unwind_on_malloc=0), the other way to see past its frames, deadlocks in
+#   llvmpipe's JIT (libgcc's unwinder allocates while holding its own lock).
+# - ASAN_OPTIONS: stop at the first error and check for leaks at exit. intercept_tls_get_addr=0:
+#   the runtime's guess at the extent of dynamic TLS blocks (from the allocator's header of the
+#   glibc of its time) sometimes reads a wild range for a loaded library's TLS, and the leak checker
+#   then crashes scanning it ("Tracer caught signal 11"); no pointer of ours lives only there.
+# - UBSAN_OPTIONS: print the stack of undefined behaviour (the build does not recover from it).
+# The embedded JVM runs under these options as they stand, handle_segv included: it installs its
+# own SIGSEGV handler over the sanitizer's (allow_user_segv_handler=1 by default) and takes its
+# implicit null checks and safepoint polls there.
+set(KESTRO_TEST_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
+    "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 function(kestro_add_test_suite area)
     cmake_parse_arguments(ARG "SLOW" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_NAME)
@@ -26,6 +45,16 @@ function(kestro_add_test_suite area)
     gtest_discover_tests(${target}
         PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
         DISCOVERY_TIMEOUT 60)
+    if(KESTRO_SANITIZE)
+        # gtest_discover_tests flattens list-valued PROPERTIES, so the list of variables is set by
+        # a script that CTest reads after the discovered tests (it names them in ${target}_TESTS).
+        set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer.cmake")
+        file(WRITE "${script}"
+            "if(${target}_TESTS)\n"
+            "    set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${KESTRO_TEST_ENVIRONMENT}]==])\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+    endif()
 endfunction()
 
 # kestro_add_bench(<what> SOURCES <files...> [LIBS <targets...>]): build/bench/bench-<what>.

@@ -10,7 +10,9 @@ target_compile_definitions(sqlite3mc
     PUBLIC SQLITE_HAS_CODEC=1
     PRIVATE CODEC_TYPE=CODEC_TYPE_AES128 SQLITE_THREADSAFE=1 SQLITE_DQS=0 SQLITE_DEFAULT_MEMSTATUS=0
             SQLITE_OMIT_DEPRECATED SQLITE_USE_URI=0 HAVE_USLEEP=1)
-# Third-party code: our warning policy does not apply to it.
-target_compile_options(sqlite3mc PRIVATE -w -O2)
+# Third-party code: our warning policy does not apply to it, nor do the sanitizers of a
+# KESTRO_SANITIZE build (the directory's options are dropped): the amalgamation is the slowest
+# file to compile under them, and its allocations still go through the instrumented malloc.
+set_property(TARGET sqlite3mc PROPERTY COMPILE_OPTIONS -w -O2)
 set_target_properties(sqlite3mc PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(sqlite3mc PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

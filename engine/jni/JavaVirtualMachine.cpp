@@ -5,14 +5,6 @@
 #include <cstdio>
 #include <mutex>
 
-// Under the leak checker: the JVM keeps its own allocations until the process ends (it is never
-// destroyed, see the header), which the checker would report as leaks at exit.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjvm.so\nleak:libjava.so\nleak:libjli.so\nleak:libzip.so\nleak:libnio.so\nleak:libnet.so\n";
-}
-#endif
-
 namespace engine {
 
 bool JavaVirtualMachine::start(const std::string& classPath, const std::vector<std::string>& options) {

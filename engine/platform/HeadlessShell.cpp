@@ -69,6 +69,7 @@ bool HeadlessShell::init(int width, int height) {
         std::fprintf(stderr, "engine: cannot create an off-screen GL ES 2 context (0x%x)\n", eglGetError());
         return false;
     }
+    keepGraphicsDriverLoaded();
     m_width = width;
     m_height = height;
     m_renderer = std::make_unique<Renderer>();

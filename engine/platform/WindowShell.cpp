@@ -69,6 +69,7 @@ bool WindowShell::init(const std::string& title, int width, int height) {
         std::fprintf(stderr, "engine: no GL ES 2 context for the window (%s)\n", SDL_GetError());
         return false;
     }
+    keepGraphicsDriverLoaded();
     // Pacing comes from the animation interval; a swap that waits for the display is fine too.
     SDL_GL_SetSwapInterval(1);
     m_renderer = std::make_unique<Renderer>();
