@@ -42,19 +42,20 @@ function(kestro_add_test_suite area)
     if(ARG_SLOW)
         list(APPEND labels slow)
     endif()
-    gtest_discover_tests(${target}
-        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
-        DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${target} PROPERTIES TIMEOUT ${ARG_TIMEOUT} DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests flattens list-valued PROPERTIES ("engine;slow" would become a label and
+    # a property name), so the labels and the sanitizer's environment are set by a script that
+    # CTest reads after the discovered tests (it names them in ${target}_TESTS).
+    set(properties "LABELS [==[${labels}]==]")
     if(KESTRO_SANITIZE)
-        # gtest_discover_tests flattens list-valued PROPERTIES, so the list of variables is set by
-        # a script that CTest reads after the discovered tests (it names them in ${target}_TESTS).
-        set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer.cmake")
-        file(WRITE "${script}"
-            "if(${target}_TESTS)\n"
-            "    set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${KESTRO_TEST_ENVIRONMENT}]==])\n"
-            "endif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+        string(APPEND properties " ENVIRONMENT [==[${KESTRO_TEST_ENVIRONMENT}]==]")
     endif()
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake")
+    file(WRITE "${script}"
+        "if(${target}_TESTS)\n"
+        "    set_tests_properties(\${${target}_TESTS} PROPERTIES ${properties})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # kestro_add_bench(<what> SOURCES <files...> [LIBS <targets...>]): build/bench/bench-<what>.
