@@ -171,8 +171,9 @@ void AuthEndpoint::handle(const httplib::Request& req, httplib::Response& res) c
     };
     int64_t now = m_clock.now();
     OAuthVerifier::Parameters parameters;
-    OAuthVerifier::Verdict verdict = m_verifier.verify(req.method, signedUrlOf(req), req.get_header_value("Authorization"),
-                                                       form, onlyEmptyToken, now, parameters);
+    OAuthVerifier::Verdict verdict =
+        m_verifier.verify(req.method, signedUrlOf(req), req.get_header_value("Authorization"), form,
+                          onlyEmptyToken, now, parameters);
     if (verdict == OAuthVerifier::Verdict::kBadTimestamp) {
         refuse(res, device.uuid, OAuthVerifier::describe(verdict),
                "The clock of the device is far from the server's. Please check the date and time.");

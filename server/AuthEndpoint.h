@@ -2,9 +2,9 @@
 // (empty token) and carrying the device headers gets a new token pair for that device.
 //
 // Checks, in order: the device headers (X-uuid and X-osType present, each one UTF-8 without
-// control characters, given once, of bounded length, a decimal platform code), the OAuth header and signature, the timestamp window and
-// the nonce. Any failure answers status 2 with a title and a message and stores nothing; only
-// a verified request records its nonce and the device's tokens.
+// control characters, given once, of bounded length, a decimal platform code), the OAuth header and
+// signature, the timestamp window and the nonce. Any failure answers status 2 with a title and a message and
+// stores nothing; only a verified request records its nonce and the device's tokens.
 #pragma once
 
 #include "server/OAuthVerifier.h"

@@ -55,7 +55,8 @@ bool readText(const cJSON* root, const char* name, std::string& value, std::stri
 }  // namespace
 
 bool FaultInjector::parse(const std::string& body, Fault& fault, int& count, std::string& error) {
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(body.data(), body.size()), cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(body.data(), body.size()),
+                                                  cJSON_Delete);
     if (!root || !cJSON_IsObject(root.get())) {
         error = "the body must be a JSON object";
         return false;

@@ -57,11 +57,12 @@ bool GameServer::start() {
     m_http->set_keep_alive_timeout(5);
     // Headers and body leave in separate writes; without this, Nagle and delayed ACKs add 40 ms.
     m_http->set_tcp_nodelay(true);
-    m_http->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-        std::fprintf(stderr, "kestro-server: internal error answering %s\n", req.path.c_str());
-        res.status = 500;
-        res.set_content("internal error", "text/plain");
-    });
+    m_http->set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+            std::fprintf(stderr, "kestro-server: internal error answering %s\n", req.path.c_str());
+            res.status = 500;
+            res.set_content("internal error", "text/plain");
+        });
     installRoutes();
     if (m_options.controlEnabled) {
         installControl();
@@ -72,19 +73,25 @@ bool GameServer::start() {
         m_port = m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
     }
     if (m_port <= 0) {
-        std::fprintf(stderr, "kestro-server: cannot listen on %s:%d\n", m_options.host.c_str(), m_options.port);
+        std::fprintf(stderr, "kestro-server: cannot listen on %s:%d\n", m_options.host.c_str(),
+                     m_options.port);
         return false;
     }
     return true;
 }
 
-bool GameServer::run() { return m_http->listen_after_bind(); }
+bool GameServer::run() {
+    return m_http->listen_after_bind();
+}
 
-void GameServer::stop() { m_http->stop(); }
+void GameServer::stop() {
+    m_http->stop();
+}
 
 void GameServer::installRoutes() {
     m_http->Post("/auth", [this](const httplib::Request& req, httplib::Response& res) {
-        answerGame(req, res, [this](const httplib::Request& r, httplib::Response& s) { m_auth.handle(r, s); });
+        answerGame(req, res,
+                   [this](const httplib::Request& r, httplib::Response& s) { m_auth.handle(r, s); });
     });
 }
 
@@ -108,14 +115,16 @@ void GameServer::answerGame(const httplib::Request& req, httplib::Response& res,
             answerCut(res, "{\"status\":0,\"responseList\":{}}", 0);
             return;
         case Kind::kTruncate: {
-            std::string body = "{\"status\":0,\"responseList\":{\"padding\":\"" + std::string(512, 'x') + "\"}}";
+            std::string body =
+                "{\"status\":0,\"responseList\":{\"padding\":\"" + std::string(512, 'x') + "\"}}";
             answerCut(res, body, body.size() / 2);
             return;
         }
         case Kind::kNonJson:
             res.status = 200;
-            res.set_content("<html><head><title>502 Bad Gateway</title></head><body>Bad Gateway</body></html>",
-                            "text/html");
+            res.set_content(
+                "<html><head><title>502 Bad Gateway</title></head><body>Bad Gateway</body></html>",
+                "text/html");
             return;
         case Kind::kStatus2:
             answerStatus(res, 2, fault.title.empty() ? "Notice" : fault.title,

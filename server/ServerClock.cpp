@@ -4,6 +4,8 @@
 
 namespace server {
 
-int64_t ServerClock::now() const { return static_cast<int64_t>(std::time(nullptr)) + m_offset.load(); }
+int64_t ServerClock::now() const {
+    return static_cast<int64_t>(std::time(nullptr)) + m_offset.load();
+}
 
 }  // namespace server

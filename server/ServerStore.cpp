@@ -41,11 +41,14 @@ private:
 
 }  // namespace
 
-ServerStore::~ServerStore() { close(); }
+ServerStore::~ServerStore() {
+    close();
+}
 
 bool ServerStore::open(const std::string& path, const std::string& passphrase) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "kestro-server: cannot open database %s: %s\n", path.c_str(),
                      m_db ? sqlite3_errmsg(m_db) : "out of memory");
@@ -62,17 +65,20 @@ bool ServerStore::open(const std::string& path, const std::string& passphrase) {
     }
     // The first statement that reads a page tells a wrong pass phrase or a foreign file.
     bool ready = execute("PRAGMA journal_mode=WAL") && execute("PRAGMA synchronous=NORMAL") &&
-                 execute("CREATE TABLE IF NOT EXISTS devices ("
-                         " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
-                         " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
-                         " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
-                         " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
-                         " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL)") &&
-                 execute("CREATE TABLE IF NOT EXISTS nonces ("
-                         " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL)") &&
+                 execute(
+                     "CREATE TABLE IF NOT EXISTS devices ("
+                     " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
+                     " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
+                     " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
+                     " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
+                     " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL)") &&
+                 execute(
+                     "CREATE TABLE IF NOT EXISTS nonces ("
+                     " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL)") &&
                  execute("CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
     if (!ready) {
-        std::fprintf(stderr, "kestro-server: %s is not a server database for this pass phrase\n", path.c_str());
+        std::fprintf(stderr, "kestro-server: %s is not a server database for this pass phrase\n",
+                     path.c_str());
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -173,8 +179,12 @@ int64_t ServerStore::count(const char* sql) {
     return query.valid() && query.step() == SQLITE_ROW ? query.integer(0) : 0;
 }
 
-int64_t ServerStore::deviceCount() { return count("SELECT COUNT(*) FROM devices"); }
+int64_t ServerStore::deviceCount() {
+    return count("SELECT COUNT(*) FROM devices");
+}
 
-int64_t ServerStore::nonceCount() { return count("SELECT COUNT(*) FROM nonces"); }
+int64_t ServerStore::nonceCount() {
+    return count("SELECT COUNT(*) FROM nonces");
+}
 
 }  // namespace server

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "kestro-server: unknown or incomplete option %s (see --help)\n", arg.c_str());
+            std::fprintf(stderr, "kestro-server: unknown or incomplete option %s (see --help)\n",
+                         arg.c_str());
             return 2;
         }
     }

@@ -155,8 +155,9 @@ int main() {
     std::printf("page frame:     %.1f us CPU to submit, %.1f us with rasterising, %u draw calls\n",
                 page.engine * 1e6, page.total * 1e6, pageCalls);
     std::printf("page/baseline of the CPU to submit alone: %.2f\n", page.engine / baseline.engine);
-    std::printf("frame: ratio %.2f (baseline clear and one full-screen textured quad, main-thread CPU per frame)\n",
-                page.total / baseline.total);
+    std::printf(
+        "frame: ratio %.2f (baseline clear and one full-screen textured quad, main-thread CPU per frame)\n",
+        page.total / baseline.total);
     Director::destroyInstance();
     AutoreleasePool::getInstance()->drain();
     return 0;

@@ -48,10 +48,17 @@ int64_t seekPacket(void* opaque, int64_t offset, int whence) {
     }
     int64_t target = 0;
     switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = static_cast<int64_t>(reader->position) + offset; break;
-        case SEEK_END: target = size + offset; break;
-        default: return -1;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = static_cast<int64_t>(reader->position) + offset;
+            break;
+        case SEEK_END:
+            target = size + offset;
+            break;
+        default:
+            return -1;
     }
     if (target < 0 || target > size) {
         return -1;
@@ -92,8 +99,9 @@ bool appendConverted(Session& s, const AVFrame* frame, PcmData& out) {
     size_t start = out.samples.size();
     out.samples.resize(start + static_cast<size_t>(capacity) * PcmData::kChannels);
     uint8_t* target = reinterpret_cast<uint8_t*>(&out.samples[start]);
-    int converted = swr_convert(s.resampler, &target, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                                inputFrames);
+    int converted =
+        swr_convert(s.resampler, &target, capacity,
+                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inputFrames);
     if (converted < 0) {
         out.samples.resize(start);
         return false;
@@ -167,8 +175,8 @@ std::shared_ptr<const PcmData> AudioDecoder::decode(const std::string& bytes, co
         return fail("no channels or sample rate");
     }
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_S16, PcmData::kSampleRate, &s.codec->ch_layout,
-                            s.codec->sample_fmt, s.codec->sample_rate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&s.resampler, &stereo, AV_SAMPLE_FMT_S16, PcmData::kSampleRate,
+                            &s.codec->ch_layout, s.codec->sample_fmt, s.codec->sample_rate, 0, nullptr) < 0 ||
         swr_init(s.resampler) < 0) {
         return fail("the resampler cannot be set up");
     }

@@ -27,7 +27,8 @@ public:
     // Decodes the bytes of a file; `nameForMessages` names it on standard error. Null (with one
     // line on standard error) when the bytes are not a sound FFmpeg can decode, or decode to
     // nothing. Damaged frames inside an otherwise readable file are skipped.
-    static std::shared_ptr<const PcmData> decode(const std::string& bytes, const std::string& nameForMessages);
+    static std::shared_ptr<const PcmData> decode(const std::string& bytes,
+                                                 const std::string& nameForMessages);
     // Reads `path` through FileUtils and decodes it; null with one line when missing.
     static std::shared_ptr<const PcmData> decodeFile(const std::string& path);
 };

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-unsigned AudioMixer::play(Channel channel, std::shared_ptr<const PcmData> data, bool loop, float pitch, float pan,
-                          float gain) {
+unsigned AudioMixer::play(Channel channel, std::shared_ptr<const PcmData> data, bool loop, float pitch,
+                          float pan, float gain) {
     std::lock_guard<std::mutex> lock(m_mutex);
     unsigned id = m_nextId++;
     if (m_nextId == 0) {

@@ -49,7 +49,9 @@ Config& sharedStorage() {
 
 }  // namespace
 
-Config& Config::shared() { return sharedStorage(); }
+Config& Config::shared() {
+    return sharedStorage();
+}
 
 bool Config::loadShared(const std::string& path) {
     std::string text;
@@ -85,7 +87,9 @@ std::string Config::get(const std::string& key, const std::string& fallback) con
     return it == m_values.end() ? fallback : it->second;
 }
 
-bool Config::has(const std::string& key) const { return m_values.count(key) != 0; }
+bool Config::has(const std::string& key) const {
+    return m_values.count(key) != 0;
+}
 
 std::string Config::getPath(const std::string& key) const {
     std::string value = get(key);
@@ -96,6 +100,8 @@ std::string Config::getPath(const std::string& key) const {
     return slash == std::string::npos ? value : m_sourcePath.substr(0, slash + 1) + value;
 }
 
-void Config::set(const std::string& key, const std::string& value) { m_values[key] = value; }
+void Config::set(const std::string& key, const std::string& value) {
+    m_values[key] = value;
+}
 
 }  // namespace engine

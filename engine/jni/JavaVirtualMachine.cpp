@@ -36,13 +36,16 @@ bool JavaVirtualMachine::start(const std::string& classPath, const std::vector<s
     JNIEnv* env = nullptr;
     jint result = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
     if (result != JNI_OK) {
-        std::fprintf(stderr, "engine: the JVM did not start (JNI_CreateJavaVM returned %d)\n", static_cast<int>(result));
+        std::fprintf(stderr, "engine: the JVM did not start (JNI_CreateJavaVM returned %d)\n",
+                     static_cast<int>(result));
         return false;
     }
     JniHelper::setJavaVM(vm);
     return true;
 }
 
-bool JavaVirtualMachine::isRunning() { return JniHelper::getJavaVM() != nullptr; }
+bool JavaVirtualMachine::isRunning() {
+    return JniHelper::getJavaVM() != nullptr;
+}
 
 }  // namespace engine

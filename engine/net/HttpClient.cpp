@@ -121,7 +121,8 @@ void HttpClient::send(HttpRequest* request) {
     for (const std::string& line : request->getHeaders()) {
         // libcurl drops a header whose value is empty ("Name:"), unless it is written "Name;".
         size_t colon = line.find(':');
-        bool emptyValue = colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos;
+        bool emptyValue =
+            colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos;
         std::string wire = emptyValue ? line.substr(0, colon) + ";" : line;
         transfer->headers = curl_slist_append(transfer->headers, wire.c_str());
         hasExpect = hasExpect || strncasecmp(line.c_str(), "Expect:", 7) == 0;
@@ -183,7 +184,8 @@ void HttpClient::runWorker() {
                     curl_easy_setopt(easy, CURLOPT_POST, 1L);
                     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                                      static_cast<curl_off_t>(transfer->body.size()));
-                    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.empty() ? "" : transfer->body.data());
+                    curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                                     transfer->body.empty() ? "" : transfer->body.data());
                     if (transfer->type == HttpRequest::Type::PUT) {
                         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
                     } else if (transfer->type == HttpRequest::Type::DELETE) {

@@ -60,7 +60,7 @@ private:
     // Transfers the stopped worker left unanswered; their requests are released by the
     // destructor, on the main thread.
     std::deque<std::shared_ptr<Transfer>> m_abandoned;
-    void* m_multi = nullptr;                          // the worker's curl multi handle
+    void* m_multi = nullptr;  // the worker's curl multi handle
     std::thread m_worker;
 };
 

@@ -4,6 +4,8 @@
 
 namespace engine {
 
-HttpRequest* HttpRequest::create() { return new (std::nothrow) HttpRequest(); }
+HttpRequest* HttpRequest::create() {
+    return new (std::nothrow) HttpRequest();
+}
 
 }  // namespace engine

@@ -36,7 +36,8 @@ bool HeadlessShell::init(int width, int height) {
     m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
-        std::fprintf(stderr, "engine: the surfaceless EGL platform cannot be initialised (0x%x)\n", eglGetError());
+        std::fprintf(stderr, "engine: the surfaceless EGL platform cannot be initialised (0x%x)\n",
+                     eglGetError());
         m_display = EGL_NO_DISPLAY;
         return false;
     }

@@ -88,8 +88,8 @@ void WindowShell::updateViewport() {
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
     m_letterbox = Letterbox::fit(m_renderer->getDesignSize(), drawableWidth, drawableHeight);
-    m_renderer->setViewport(m_letterbox.x, m_letterbox.y, m_letterbox.width, m_letterbox.height, drawableWidth,
-                            drawableHeight);
+    m_renderer->setViewport(m_letterbox.x, m_letterbox.y, m_letterbox.width, m_letterbox.height,
+                            drawableWidth, drawableHeight);
 }
 
 Vec2 WindowShell::toDesign(float windowX, float windowY) const {
@@ -127,34 +127,43 @@ void WindowShell::handleEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: updateViewport(); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    updateViewport();
+                    break;
                 case SDL_WINDOWEVENT_HIDDEN:
-                case SDL_WINDOWEVENT_MINIMIZED: setHidden(true); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    setHidden(true);
+                    break;
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_EXPOSED: setHidden(false); break;
-                default: break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    setHidden(false);
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             // Touch screens also send mouse events; the finger events below handle those.
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !m_mouseDown) {
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                !m_mouseDown) {
                 m_mouseDown = true;
-                dispatcher->handleTouchesBegan({0}, {toDesign(static_cast<float>(event.button.x),
-                                                              static_cast<float>(event.button.y))});
+                dispatcher->handleTouchesBegan(
+                    {0}, {toDesign(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
             }
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                dispatcher->handleTouchesMoved({0}, {toDesign(static_cast<float>(event.motion.x),
-                                                              static_cast<float>(event.motion.y))});
+                dispatcher->handleTouchesMoved(
+                    {0}, {toDesign(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y))});
             }
             break;
         case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && m_mouseDown) {
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                m_mouseDown) {
                 m_mouseDown = false;
-                dispatcher->handleTouchesEnded({0}, {toDesign(static_cast<float>(event.button.x),
-                                                              static_cast<float>(event.button.y))});
+                dispatcher->handleTouchesEnded(
+                    {0}, {toDesign(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
             }
             break;
         case SDL_MOUSEWHEEL: {

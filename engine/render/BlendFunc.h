@@ -10,10 +10,10 @@ struct BlendFunc {
     GLenum src = GL_ONE;
     GLenum dst = GL_ONE_MINUS_SRC_ALPHA;
 
-    static const BlendFunc DISABLE;                 // (ONE, ZERO): overwrite
-    static const BlendFunc ALPHA_PREMULTIPLIED;     // (ONE, ONE_MINUS_SRC_ALPHA)
-    static const BlendFunc ALPHA_NON_PREMULTIPLIED; // (SRC_ALPHA, ONE_MINUS_SRC_ALPHA)
-    static const BlendFunc ADDITIVE;                // (SRC_ALPHA, ONE)
+    static const BlendFunc DISABLE;                  // (ONE, ZERO): overwrite
+    static const BlendFunc ALPHA_PREMULTIPLIED;      // (ONE, ONE_MINUS_SRC_ALPHA)
+    static const BlendFunc ALPHA_NON_PREMULTIPLIED;  // (SRC_ALPHA, ONE_MINUS_SRC_ALPHA)
+    static const BlendFunc ADDITIVE;                 // (SRC_ALPHA, ONE)
 
     bool operator==(const BlendFunc& other) const = default;
 };

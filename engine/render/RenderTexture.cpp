@@ -56,8 +56,8 @@ bool RenderTexture::initWithSize(int width, int height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "engine: render texture of %dx%d has no usable framebuffer (0x%x)\n", width, height,
-                     status);
+        std::fprintf(stderr, "engine: render texture of %dx%d has no usable framebuffer (0x%x)\n", width,
+                     height, status);
         return false;
     }
     m_sprite = Sprite::createWithTexture(m_texture);
@@ -75,7 +75,8 @@ void RenderTexture::begin() {
     assert(m_activeRenderer == nullptr && "begin() twice without end()");
     m_activeRenderer = Director::getInstance()->getRenderer();
     if (m_activeRenderer != nullptr) {
-        m_activeRenderer->beginRenderTarget(m_framebuffer, m_texture->getPixelsWide(), m_texture->getPixelsHigh());
+        m_activeRenderer->beginRenderTarget(m_framebuffer, m_texture->getPixelsWide(),
+                                            m_texture->getPixelsHigh());
     }
 }
 

@@ -47,8 +47,8 @@ protected:
 
 private:
     GLuint m_framebuffer = 0;
-    Texture2D* m_texture = nullptr;  // one reference
-    Sprite* m_sprite = nullptr;      // one reference
+    Texture2D* m_texture = nullptr;        // one reference
+    Sprite* m_sprite = nullptr;            // one reference
     Renderer* m_activeRenderer = nullptr;  // set between begin() and end()
 };
 

@@ -305,14 +305,16 @@ Image Renderer::readPixels() {
     int height = m_target.viewportHeight;
     std::vector<uint8_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(m_target.viewportX, m_target.viewportY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glReadPixels(m_target.viewportX, m_target.viewportY, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.data());
     // GL reads bottom row first; a render target already holds its top row first.
     bool bottomFirst = m_savedTargets.empty();
     std::vector<uint8_t> pixels(rows.size());
     size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         int source = bottomFirst ? height - 1 - y : y;
-        std::memcpy(&pixels[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(source) * stride], stride);
+        std::memcpy(&pixels[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(source) * stride],
+                    stride);
     }
     Image image;
     image.initWithRgbaData(std::move(pixels), width, height, true);

@@ -30,8 +30,8 @@ Scale9Sprite* Scale9Sprite::create(const std::string& filename, const Rect& capI
     if (texture == nullptr) {
         return nullptr;
     }
-    return createWithSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize())),
-                                 capInsets);
+    return createWithSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize())), capInsets);
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
@@ -114,7 +114,8 @@ void Scale9Sprite::draw(Renderer& renderer, const Mat4& transform) {
         setGLProgramState(
             GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MVP));
     }
-    renderer.drawQuads(quads, static_cast<size_t>(count), texture, getGLProgramState(), getBlendFunc(), transform);
+    renderer.drawQuads(quads, static_cast<size_t>(count), texture, getGLProgramState(), getBlendFunc(),
+                       transform);
 }
 
 }  // namespace engine

@@ -214,7 +214,8 @@ Quad Sprite::makeQuad() const {
     Color3B color = getDisplayedColor();
     unsigned opacity = getDisplayedOpacity();
     if (m_opacityModifyRGB) {
-        color = Color3B(static_cast<uint8_t>(color.r * opacity / 255), static_cast<uint8_t>(color.g * opacity / 255),
+        color = Color3B(static_cast<uint8_t>(color.r * opacity / 255),
+                        static_cast<uint8_t>(color.g * opacity / 255),
                         static_cast<uint8_t>(color.b * opacity / 255));
     }
     quad.setColor(color.r, color.g, color.b, static_cast<uint8_t>(opacity));

@@ -146,14 +146,15 @@ bool BMFontConfiguration::parse(const std::string& text, const std::string& name
                 !number("xadvance", glyph.xAdvance) || !number("page", glyph.page)) {
                 return refuse("bad number in char");
             }
-            if (id < 0 || id > 0x10FFFF || glyph.x < 0 || glyph.y < 0 || glyph.width < 0 || glyph.height < 0) {
+            if (id < 0 || id > 0x10FFFF || glyph.x < 0 || glyph.y < 0 || glyph.width < 0 ||
+                glyph.height < 0) {
                 return refuse("char out of range");
             }
             m_glyphs[static_cast<char32_t>(id)] = glyph;
         } else if (tag == "kerning") {
             int first = -1, second = -1, amount = 0;
-            if (!number("first", first) || !number("second", second) || !number("amount", amount) || first < 0 ||
-                second < 0) {
+            if (!number("first", first) || !number("second", second) || !number("amount", amount) ||
+                first < 0 || second < 0) {
                 return refuse("bad number in kerning");
             }
             m_kernings[{static_cast<char32_t>(first), static_cast<char32_t>(second)}] = amount;

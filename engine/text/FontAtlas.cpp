@@ -79,8 +79,8 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
     for (const auto& [id, file] : configuration->getPages()) {
         Texture2D* texture = TextureCache::getInstance()->addImage(folder + file);
         if (texture == nullptr) {
-            std::fprintf(stderr, "engine: bitmap font %s: page %d picture %s cannot be loaded\n", fullPath.c_str(),
-                         id, file.c_str());
+            std::fprintf(stderr, "engine: bitmap font %s: page %d picture %s cannot be loaded\n",
+                         fullPath.c_str(), id, file.c_str());
             atlas->release();
             return nullptr;
         }
@@ -93,7 +93,8 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
         Texture2D* texture = atlas->m_pages[static_cast<size_t>(page)];
         float u = static_cast<float>(glyph.x) + imageOffset.x;
         float v = static_cast<float>(glyph.y) + imageOffset.y;
-        if (u < 0 || v < 0 || u + static_cast<float>(glyph.width) > static_cast<float>(texture->getPixelsWide()) ||
+        if (u < 0 || v < 0 ||
+            u + static_cast<float>(glyph.width) > static_cast<float>(texture->getPixelsWide()) ||
             v + static_cast<float>(glyph.height) > static_cast<float>(texture->getPixelsHigh())) {
             std::fprintf(stderr, "engine: bitmap font %s: char %u lies outside its page picture\n",
                          fullPath.c_str(), static_cast<unsigned>(codePoint));
@@ -168,7 +169,9 @@ bool FontAtlas::addGlyph(char32_t codePoint) {
             for (int row = 0; row < bitmap.height; ++row) {
                 for (int column = 0; column < bitmap.width; ++column) {
                     unsigned char c = bitmap.coverage[static_cast<size_t>(row * bitmap.width + column)];
-                    size_t at = (static_cast<size_t>(m_penY + row) * kPageSize + static_cast<size_t>(m_penX + column)) * 4;
+                    size_t at = (static_cast<size_t>(m_penY + row) * kPageSize +
+                                 static_cast<size_t>(m_penX + column)) *
+                                4;
                     m_pagePixels[at] = m_pagePixels[at + 1] = m_pagePixels[at + 2] = m_pagePixels[at + 3] = c;
                 }
             }
@@ -189,8 +192,8 @@ void FontAtlas::uploadDirtyRows() {
     if (m_dirtyTop < 0 || m_pages.empty()) {
         return;
     }
-    m_pages.back()->updateWithData(&m_pagePixels[static_cast<size_t>(m_dirtyTop) * kPageSize * 4], 0, m_dirtyTop,
-                                   kPageSize, m_dirtyBottom - m_dirtyTop);
+    m_pages.back()->updateWithData(&m_pagePixels[static_cast<size_t>(m_dirtyTop) * kPageSize * 4], 0,
+                                   m_dirtyTop, kPageSize, m_dirtyBottom - m_dirtyTop);
     m_dirtyTop = m_dirtyBottom = -1;
 }
 
@@ -232,7 +235,8 @@ Texture2D* FontAtlas::getTexture(int page) const {
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& path, int pixelSize) {
-    std::string key = "ttf:" + FileUtils::getInstance()->fullPathForFilename(path) + "#" + std::to_string(pixelSize);
+    std::string key =
+        "ttf:" + FileUtils::getInstance()->fullPathForFilename(path) + "#" + std::to_string(pixelSize);
     auto found = atlases().find(key);
     if (found != atlases().end()) {
         return found->second;

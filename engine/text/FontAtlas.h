@@ -16,13 +16,13 @@ class Texture2D;
 
 // Where a letter's picture sits in an atlas page and how it stands on the line.
 struct FontLetterDefinition {
-    float u = 0, v = 0;            // top-left corner in the page, pixels
-    float width = 0, height = 0;   // size of the picture, pixels (0 for blanks)
-    float offsetX = 0;             // from the pen to the picture's left edge
-    float offsetY = 0;             // from the line top down to the picture's top edge
+    float u = 0, v = 0;           // top-left corner in the page, pixels
+    float width = 0, height = 0;  // size of the picture, pixels (0 for blanks)
+    float offsetX = 0;            // from the pen to the picture's left edge
+    float offsetY = 0;            // from the line top down to the picture's top edge
     float xAdvance = 0;
     int page = 0;
-    bool valid = false;            // the font has a definition for the letter
+    bool valid = false;  // the font has a definition for the letter
 };
 
 // The letters of one font at one size in GL textures. A TrueType atlas is dynamic: letters are

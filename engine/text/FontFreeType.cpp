@@ -71,7 +71,8 @@ bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {
     const FT_Bitmap& bitmap = slot->bitmap;
     // Rendered outlines come as top-down 8-bit coverage; anything else (bitmap strikes of a
     // strange font) draws blank rather than being read the wrong way.
-    if (bitmap.rows > 0 && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < static_cast<int>(bitmap.width))) {
+    if (bitmap.rows > 0 &&
+        (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < static_cast<int>(bitmap.width))) {
         return false;
     }
     out.width = static_cast<int>(bitmap.width);
@@ -82,7 +83,8 @@ bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {
     out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
     for (int row = 0; row < out.height; ++row) {
         std::memcpy(&out.coverage[static_cast<size_t>(row) * static_cast<size_t>(out.width)],
-                    bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, static_cast<size_t>(out.width));
+                    bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch,
+                    static_cast<size_t>(out.width));
     }
     return true;
 }

@@ -21,8 +21,8 @@ public:
         std::vector<unsigned char> coverage;
         int width = 0;
         int height = 0;
-        int left = 0;     // from the pen to the bitmap's left edge, pixels
-        int top = 0;      // from the baseline up to the bitmap's top edge, pixels
+        int left = 0;  // from the pen to the bitmap's left edge, pixels
+        int top = 0;   // from the baseline up to the bitmap's top edge, pixels
         float advance = 0;
     };
 

@@ -103,8 +103,8 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     });
 }
 
-Label* Label::createWithBMFont(const std::string& fntFilePath, const std::string& text, TextHAlignment hAlignment,
-                               float maxLineWidth, const Vec2& imageOffset) {
+Label* Label::createWithBMFont(const std::string& fntFilePath, const std::string& text,
+                               TextHAlignment hAlignment, float maxLineWidth, const Vec2& imageOffset) {
     TextLayout::Settings settings;
     settings.hAlignment = hAlignment;
     settings.maxLineWidth = maxLineWidth;
@@ -259,7 +259,8 @@ Color4B Label::getBaseColor() const {
     Color3B color = getDisplayedColor();
     unsigned opacity = getDisplayedOpacity();
     if (m_opacityModifyRGB) {
-        return Color4B(static_cast<uint8_t>(color.r * opacity / 255), static_cast<uint8_t>(color.g * opacity / 255),
+        return Color4B(static_cast<uint8_t>(color.r * opacity / 255),
+                       static_cast<uint8_t>(color.g * opacity / 255),
                        static_cast<uint8_t>(color.b * opacity / 255), static_cast<uint8_t>(opacity));
     }
     return Color4B(color, static_cast<uint8_t>(opacity));

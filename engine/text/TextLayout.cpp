@@ -10,7 +10,9 @@ namespace engine {
 
 namespace {
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 // Scripts written without spaces, where a line may break between any two letters.
 bool breaksAnywhere(char32_t c) {
@@ -52,7 +54,8 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
     for (size_t i = 0; i < text.size();) {
         char32_t c = text[i];
         size_t count = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             count = 2;
         }
@@ -93,8 +96,8 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
         // closing punctuation joins the token before it.
         size_t end = i + 1;
         if (!isSpace(c) && !breaksAnywhere(c)) {
-            while (end < letters.size() && letters[end].codePoint != U'\n' && !isSpace(letters[end].codePoint) &&
-                   !breaksAnywhere(letters[end].codePoint)) {
+            while (end < letters.size() && letters[end].codePoint != U'\n' &&
+                   !isSpace(letters[end].codePoint) && !breaksAnywhere(letters[end].codePoint)) {
                 ++end;
             }
         }

@@ -37,11 +37,11 @@ struct LetterInfo {
 class TextLayout {
 public:
     struct Settings {
-        float maxLineWidth = 0;        // 0: no wrapping
-        Size dimensions;               // fixed box (0 in a direction: sized by the text)
+        float maxLineWidth = 0;  // 0: no wrapping
+        Size dimensions;         // fixed box (0 in a direction: sized by the text)
         TextHAlignment hAlignment = TextHAlignment::LEFT;
         TextVAlignment vAlignment = TextVAlignment::TOP;
-        float lineHeight = 0;          // 0: the font's
+        float lineHeight = 0;  // 0: the font's
     };
 
     // Lays `text` out with `atlas` (letters are prepared in the atlas first). With a null atlas

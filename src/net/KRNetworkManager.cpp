@@ -24,15 +24,25 @@ bool isPlainFileName(const std::string& name) {
 
 }  // namespace
 
-bool KRNetworkManager::create() { return SingletonLifecycle<KRNetworkManager>::create(s_pInstance); }
+bool KRNetworkManager::create() {
+    return SingletonLifecycle<KRNetworkManager>::create(s_pInstance);
+}
 
-void KRNetworkManager::destroy() { SingletonLifecycle<KRNetworkManager>::destroy(s_pInstance); }
+void KRNetworkManager::destroy() {
+    SingletonLifecycle<KRNetworkManager>::destroy(s_pInstance);
+}
 
-KRNetworkManager::KRNetworkManager() { _clear(); }
+KRNetworkManager::KRNetworkManager() {
+    _clear();
+}
 
-KRNetworkManager::~KRNetworkManager() { _destroy(); }
+KRNetworkManager::~KRNetworkManager() {
+    _destroy();
+}
 
-bool KRNetworkManager::_init() { return true; }
+bool KRNetworkManager::_init() {
+    return true;
+}
 
 void KRNetworkManager::_clear() {
     m_headerParams.clear();
@@ -54,9 +64,13 @@ void KRNetworkManager::setPostParam(const char* name, const char* value) {
     m_postParams[name ? name : ""] = urlencode_rfc3986(value ? value : "");
 }
 
-void KRNetworkManager::releaseHeaderParam(const char* name) { m_headerParams.erase(name ? name : ""); }
+void KRNetworkManager::releaseHeaderParam(const char* name) {
+    m_headerParams.erase(name ? name : "");
+}
 
-void KRNetworkManager::releasePostParam(const char* name) { m_postParams.erase(name ? name : ""); }
+void KRNetworkManager::releasePostParam(const char* name) {
+    m_postParams.erase(name ? name : "");
+}
 
 void KRNetworkManager::sendRequest(const char* url, const char* tag, engine::HttpRequest::Type type,
                                    ResponseCallback success, ResponseCallback error) {
@@ -107,7 +121,8 @@ void KRNetworkManager::sendRequest(const char* url, const char* tag, engine::Htt
     request->release();
 }
 
-void KRNetworkManager::downloadImage(const char* url, const char* fileName, std::function<void()> completion) {
+void KRNetworkManager::downloadImage(const char* url, const char* fileName,
+                                     std::function<void()> completion) {
     std::string name = fileName ? fileName : "";
     if (!isPlainFileName(name)) {
         std::fprintf(stderr, "net: download target \"%s\" is not a plain file name; nothing fetched\n",
@@ -151,7 +166,8 @@ void KRNetworkManager::downloadImage(const char* url, std::function<void(engine:
         }
         const std::vector<char>& data = response->getResponseData();
         auto* image = new engine::Image();
-        if (!image->initWithPngData(reinterpret_cast<const unsigned char*>(data.data()), data.size(), address)) {
+        if (!image->initWithPngData(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                                    address)) {
             delete image;
             return;
         }

@@ -52,8 +52,8 @@ public:
     // table order). Exactly HTTP 200 goes to `success`, after which the scratch memory is
     // released; every other code (HttpResponse::kNoAnswer when no answer arrived) goes to
     // `error` with whatever body came. Either callback may be empty.
-    void sendRequest(const char* url, const char* tag, engine::HttpRequest::Type type, ResponseCallback success,
-                     ResponseCallback error);
+    void sendRequest(const char* url, const char* tag, engine::HttpRequest::Type type,
+                     ResponseCallback success, ResponseCallback error);
 
     // GETs `url` and, when the answer succeeded, stores its body as `fileName` in the writable
     // folder (replacing the file in one step), then calls `completion`. A failed answer writes

@@ -16,8 +16,8 @@ std::string urlencode_rfc3986(const std::string& text) {
     out.reserve(text.size() * 3);
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out.push_back(ch);
         } else {
@@ -57,7 +57,9 @@ std::string CreateRondomString(int length) {
     return out;
 }
 
-KROAuthObject::KROAuthObject() : m_httpMethod("POST"), m_timestamp(0) { _clear(); }
+KROAuthObject::KROAuthObject() : m_httpMethod("POST"), m_timestamp(0) {
+    _clear();
+}
 
 KROAuthObject::~KROAuthObject() = default;
 
@@ -85,7 +87,8 @@ KROAuthObject::ParamMap KROAuthObject::generateOAuthParam() {
     return param;
 }
 
-std::string KROAuthObject::generateAuthorizationText(const ParamMap& oauthParam, const ParamMap& /*headerParam*/,
+std::string KROAuthObject::generateAuthorizationText(const ParamMap& oauthParam,
+                                                     const ParamMap& /*headerParam*/,
                                                      const ParamMap& postParam) {
     // Protocol parameters replace form fields of the same name.
     ParamMap signing = postParam;
@@ -117,7 +120,9 @@ std::string KROAuthObject::signature_base_string(const std::string& method, cons
            kestro::urlencode_rfc3986(param);
 }
 
-std::string KROAuthObject::normalized_param(const ParamMap& param) const { return joinParams(param); }
+std::string KROAuthObject::normalized_param(const ParamMap& param) const {
+    return joinParams(param);
+}
 
 std::string KROAuthObject::oauth_signature_HMAC_SHA1(const std::string& key, const std::string& text) const {
     return KRCrypto::hmac_sha1_base64(key, text);

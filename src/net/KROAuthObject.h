@@ -65,7 +65,8 @@ public:
 
     std::string urlencode_rfc3986(const std::string& text) const { return kestro::urlencode_rfc3986(text); }
     // Encoded consumer secret, "&", encoded token secret.
-    std::string generate_signature_key(const std::string& consumerSecret, const std::string& tokenSecret) const;
+    std::string generate_signature_key(const std::string& consumerSecret,
+                                       const std::string& tokenSecret) const;
     // Encoded method, "&", encoded URL, "&", encoded parameter string.
     std::string signature_base_string(const std::string& method, const std::string& url,
                                       const std::string& param) const;

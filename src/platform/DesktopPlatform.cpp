@@ -43,7 +43,8 @@ const char* const kPluginSettings[] = {
 
 bool g_started = false;
 
-void callActivity(const char* method, const char* signature, const std::string& first, const std::string* second) {
+void callActivity(const char* method, const char* signature, const std::string& first,
+                  const std::string* second) {
     JniMethodInfo info;
     if (!JniHelper::getStaticMethodInfo(info, kActivityClass, method, signature)) {
         return;
@@ -93,7 +94,8 @@ bool DesktopPlatform::start() {
         return false;
     }
     if (!KRActivityNatives::registerNatives(kActivityClass)) {
-        std::fprintf(stderr, "platform: %s in %s lacks the activity's native methods\n", kActivityClass, jar.c_str());
+        std::fprintf(stderr, "platform: %s in %s lacks the activity's native methods\n", kActivityClass,
+                     jar.c_str());
         return false;
     }
     const engine::Config& config = engine::Config::shared();
@@ -118,7 +120,9 @@ bool DesktopPlatform::start() {
     return true;
 }
 
-bool DesktopPlatform::isStarted() { return g_started; }
+bool DesktopPlatform::isStarted() {
+    return g_started;
+}
 
 void DesktopPlatform::setWritablePath(const std::string& path) {
     callActivity("setWritablePath", "(Ljava/lang/String;)V", path, nullptr);

@@ -71,13 +71,21 @@ void JNICALL requestRestoreTransactionFailed(JNIEnv* env, jclass, jint code, jst
     }
 }
 
-void JNICALL interstitialSuccess(JNIEnv*, jclass) { run(KRActivityNatives::handlers().interstitialSuccess); }
+void JNICALL interstitialSuccess(JNIEnv*, jclass) {
+    run(KRActivityNatives::handlers().interstitialSuccess);
+}
 
-void JNICALL interstitialFailed(JNIEnv*, jclass) { run(KRActivityNatives::handlers().interstitialFailed); }
+void JNICALL interstitialFailed(JNIEnv*, jclass) {
+    run(KRActivityNatives::handlers().interstitialFailed);
+}
 
-void JNICALL rewardVideoSuccess(JNIEnv*, jclass) { run(KRActivityNatives::handlers().rewardVideoSuccess); }
+void JNICALL rewardVideoSuccess(JNIEnv*, jclass) {
+    run(KRActivityNatives::handlers().rewardVideoSuccess);
+}
 
-void JNICALL rewardVideoFailed(JNIEnv*, jclass) { run(KRActivityNatives::handlers().rewardVideoFailed); }
+void JNICALL rewardVideoFailed(JNIEnv*, jclass) {
+    run(KRActivityNatives::handlers().rewardVideoFailed);
+}
 
 void JNICALL requestPointBalanceComplete(JNIEnv*, jclass, jint points) {
     engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
@@ -85,7 +93,9 @@ void JNICALL requestPointBalanceComplete(JNIEnv*, jclass, jint points) {
     run(KRActivityNatives::handlers().pointBalanceComplete);
 }
 
-void JNICALL dissmissOfferWall(JNIEnv*, jclass) { run(KRActivityNatives::handlers().dismissOfferWall); }
+void JNICALL dissmissOfferWall(JNIEnv*, jclass) {
+    run(KRActivityNatives::handlers().dismissOfferWall);
+}
 
 void JNICALL willBeginAdViewActionNotification(JNIEnv*, jclass) {
     engine::Director::getInstance()->stopAnimation();
@@ -158,4 +168,6 @@ KRActivityNatives::Handlers& KRActivityNatives::handlers() {
     return instance;
 }
 
-jobject KRActivityNatives::getActivity() { return g_activity; }
+jobject KRActivityNatives::getActivity() {
+    return g_activity;
+}

@@ -13,9 +13,13 @@ const char* const kPluginClass = KR_PLUGIN_PACKAGE "KRAdManager";
 
 }  // namespace
 
-void KRAdManager::loadInterstitialAd() { executeVoidMethod(kPluginClass, "loadInterstitialAd"); }
+void KRAdManager::loadInterstitialAd() {
+    executeVoidMethod(kPluginClass, "loadInterstitialAd");
+}
 
-void KRAdManager::requestVideo() { executeVoidMethod(kPluginClass, "requestVideo"); }
+void KRAdManager::requestVideo() {
+    executeVoidMethod(kPluginClass, "requestVideo");
+}
 
 double KRAdManager::getRemoteConfig(const std::string& key) {
     JniMethodInfo info;

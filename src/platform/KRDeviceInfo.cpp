@@ -21,18 +21,34 @@ std::string storedIdentifier(const char* key, const char* method) {
 
 }  // namespace
 
-std::string KRDeviceInfo::getUUID() { return storedIdentifier("uuid", "getUUID"); }
+std::string KRDeviceInfo::getUUID() {
+    return storedIdentifier("uuid", "getUUID");
+}
 
-std::string KRDeviceInfo::getGUID() { return storedIdentifier("guid", "getGUID"); }
+std::string KRDeviceInfo::getGUID() {
+    return storedIdentifier("guid", "getGUID");
+}
 
-std::string KRDeviceInfo::getDeviceName() { return executeMethodReturnString(kPluginClass, "getDeviceName"); }
+std::string KRDeviceInfo::getDeviceName() {
+    return executeMethodReturnString(kPluginClass, "getDeviceName");
+}
 
-std::string KRDeviceInfo::getAppVersion() { return executeMethodReturnString(kPluginClass, "getAppVersion"); }
+std::string KRDeviceInfo::getAppVersion() {
+    return executeMethodReturnString(kPluginClass, "getAppVersion");
+}
 
-std::string KRDeviceInfo::getCountryCode() { return executeMethodReturnString(kPluginClass, "getCountryCode"); }
+std::string KRDeviceInfo::getCountryCode() {
+    return executeMethodReturnString(kPluginClass, "getCountryCode");
+}
 
-std::string KRDeviceInfo::getOSVersion() { return executeMethodReturnString(kPluginClass, "getOSVersion"); }
+std::string KRDeviceInfo::getOSVersion() {
+    return executeMethodReturnString(kPluginClass, "getOSVersion");
+}
 
-std::string KRDeviceInfo::getPackageName() { return executeMethodReturnString(kPluginClass, "getPackageName"); }
+std::string KRDeviceInfo::getPackageName() {
+    return executeMethodReturnString(kPluginClass, "getPackageName");
+}
 
-std::string KRDeviceInfo::getPlatform() { return executeMethodReturnString(kPluginClass, "getPlatform"); }
+std::string KRDeviceInfo::getPlatform() {
+    return executeMethodReturnString(kPluginClass, "getPlatform");
+}

@@ -11,8 +11,8 @@ std::string executeMethodReturnString(const char* className, const char* methodN
     if (!JniHelper::getStaticMethodInfo(info, className, methodName, "()Ljava/lang/String;")) {
         return "";
     }
-    JniLocalRef<jstring> answer(info.env,
-                                static_cast<jstring>(info.env->CallStaticObjectMethod(info.classID, info.methodID)));
+    JniLocalRef<jstring> answer(
+        info.env, static_cast<jstring>(info.env->CallStaticObjectMethod(info.classID, info.methodID)));
     std::string result;
     if (!JniHelper::clearPendingException(info.env)) {
         result = JniHelper::jstring2string(info.env, answer.get());

@@ -34,7 +34,9 @@ void answer(const Function& slot, Args... args) {
 
 }  // namespace
 
-void KRPurchase::resetRequestProduct() { executeVoidMethod(kPluginClass, "ClearSkuList"); }
+void KRPurchase::resetRequestProduct() {
+    executeVoidMethod(kPluginClass, "ClearSkuList");
+}
 
 void KRPurchase::setRequestProduct(const char* productId) {
     executeVoidMethodWithString(kPluginClass, "AddSku", productId ? productId : "");
@@ -68,7 +70,9 @@ void KRPurchase::restoreStart(const Callback& success, const Callback& failure) 
     executeVoidMethod(kPluginClass, "restoreTransaction");
 }
 
-void KRPurchase::onRequestProductsSuccess(int code, const char* list) { answer(slots().productsSuccess, code, list); }
+void KRPurchase::onRequestProductsSuccess(int code, const char* list) {
+    answer(slots().productsSuccess, code, list);
+}
 
 void KRPurchase::onRequestProductsFailed(int code, const char* message) {
     answer(slots().productsFailure, code, message);

@@ -20,8 +20,8 @@ void KRPushNotification::show(const std::string& message, int delaySeconds, int 
     }
     JniLocalRef<jstring> jMessage(info.env, JniHelper::newString(info.env, message));
     if (jMessage) {
-        info.env->CallStaticVoidMethod(info.classID, info.methodID, jMessage.get(), static_cast<jint>(delaySeconds),
-                                       static_cast<jint>(id));
+        info.env->CallStaticVoidMethod(info.classID, info.methodID, jMessage.get(),
+                                       static_cast<jint>(delaySeconds), static_cast<jint>(id));
         JniHelper::clearPendingException(info.env);
     }
     JniHelper::releaseMethodInfo(info);

@@ -29,7 +29,9 @@ protected:
         m_oauth.setHttpMethod("POST");
     }
 
-    void prepareAuthentication() { kestro_test::prepareAuthenticationRequest(m_oauth, m_server.url("/auth")); }
+    void prepareAuthentication() {
+        kestro_test::prepareAuthenticationRequest(m_oauth, m_server.url("/auth"));
+    }
 
     Answer send() {
         Answer answer;

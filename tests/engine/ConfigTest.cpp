@@ -5,8 +5,8 @@
 namespace {
 
 TEST(Config, ParsesKeysSkippingCommentsAndJunk) {
-    engine::Config config = engine::Config::parse(
-        "# comment\n\nA=1\n  B = two words \nnot a setting\nA=3\nURL=http://h/p?x=y\n");
+    engine::Config config =
+        engine::Config::parse("# comment\n\nA=1\n  B = two words \nnot a setting\nA=3\nURL=http://h/p?x=y\n");
     EXPECT_EQ(config.get("A"), "3");
     EXPECT_EQ(config.get("B"), "two words");
     EXPECT_EQ(config.get("URL"), "http://h/p?x=y");

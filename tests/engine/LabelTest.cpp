@@ -100,7 +100,8 @@ TEST_F(LabelTest, WrappedTextReportsLinesLineHeightAndLetterLines) {
 
 TEST_F(LabelTest, FontSizeChangesRelayTheTextAtOnce) {
     // What fitting a text into a box does: shrink the size and read the new height back.
-    Label* label = Label::createWithTTF("A story that does not fit into its box at the first size", kFont, 40);
+    Label* label =
+        Label::createWithTTF("A story that does not fit into its box at the first size", kFont, 40);
     label->setMaxLineWidth(300);
     float tall = label->getContentSize().height;
     int lines = label->getStringNumLines();
@@ -127,7 +128,12 @@ TEST_F(LabelTest, LetterDataCountsUtf16UnitsAndLineBreaks) {
         {"ab\ncd", 5, 2, {0, 0, 0, 1, 1}, {0, 1, -1, 2, 3}},
         {"\xE3\x81\x82\n\n\xE3\x81\x84", 4, 3, {0, 0, 1, 2}, {0, -1, -1, 1}},
         // A letter outside the basic plane is two units, both on its line.
-        {"a\xF0\x9F\x98\x80" "b", 4, 1, {0, 0, 0, 0}, {0, 1, 2, 3}},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         4,
+         1,
+         {0, 0, 0, 0},
+         {0, 1, 2, 3}},
         {"", 0, 0, {}, {}},
     };
     for (const Case& c : cases) {
@@ -151,8 +157,9 @@ TEST_F(LabelTest, LetterDataCountsUtf16UnitsAndLineBreaks) {
 TEST_F(LabelTest, JapaneseBreaksBetweenLettersButNotBeforeClosingPunctuation) {
     // Twelve letters, the sixth a full stop: at a width of five letters the stop stays on the
     // first line with the letter before it.
-    std::string text = "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88\xE3\x81\x8A\xE3\x80\x82"
-                       "\xE3\x81\x8B\xE3\x81\x8D\xE3\x81\x8F\xE3\x81\x91\xE3\x81\x93\xE3\x81\x95";
+    std::string text =
+        "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86\xE3\x81\x88\xE3\x81\x8A\xE3\x80\x82"
+        "\xE3\x81\x8B\xE3\x81\x8D\xE3\x81\x8F\xE3\x81\x91\xE3\x81\x93\xE3\x81\x95";
     Label* label = Label::createWithTTF(text, kFont, 30);
     float letterWidth = label->getContentSize().width / 12.0f;
     label->setMaxLineWidth(letterWidth * 5.5f);
@@ -169,21 +176,23 @@ TEST_F(LabelTest, TrueTypeTextGolden) {
     const TextHAlignment alignments[] = {TextHAlignment::LEFT, TextHAlignment::CENTER, TextHAlignment::RIGHT};
     float y = 1100;
     for (TextHAlignment alignment : alignments) {
-        Label* label = Label::createWithTTF("Kestro reads a story page by page, wrapped at a width.", kFont, 28,
-                                            Size(560, 0), alignment);
+        Label* label = Label::createWithTTF("Kestro reads a story page by page, wrapped at a width.", kFont,
+                                            28, Size(560, 0), alignment);
         label->setColor(engine::Color3B(40, 40, 60));
         label->setAnchorPoint(Vec2(0, 1));
         label->setPosition(40, y);
         scene->addChild(label);
         y -= label->getContentSize().height + 30;
-        engine::LayerColor* box = engine::LayerColor::create(engine::Color4B(0, 0, 0, 20), 560,
-                                                             label->getContentSize().height);
+        engine::LayerColor* box =
+            engine::LayerColor::create(engine::Color4B(0, 0, 0, 20), 560, label->getContentSize().height);
         box->setPosition(40, y + 30);
         scene->addChild(box, -1);
     }
     Label* japanese = Label::createWithTTF(
-        "\xE3\x80\x8C\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF\xE3\x81\x84\xE3\x81\x84\xE5\xA4\xA9\xE6\xB0\x97\xE3\x81"
-        "\xA0\xE3\x81\xAD\xE3\x80\x82\xE4\xB8\x80\xE7\xB7\x92\xE3\x81\xAB\xE6\xA0\xA1\xE5\xBA\xAD\xE3\x82\x92\xE6"
+        "\xE3\x80\x8C\xE4\xBB\x8A\xE6\x97\xA5\xE3\x81\xAF\xE3\x81\x84\xE3\x81\x84\xE5\xA4\xA9\xE6\xB0\x97\xE3"
+        "\x81"
+        "\xA0\xE3\x81\xAD\xE3\x80\x82\xE4\xB8\x80\xE7\xB7\x92\xE3\x81\xAB\xE6\xA0\xA1\xE5\xBA\xAD\xE3\x82\x92"
+        "\xE6"
         "\xAD\xA9\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x84\xEF\xBC\x9F\xE3\x80\x8D",
         kFont, 35, Size(500, 200), TextHAlignment::LEFT, TextVAlignment::CENTER);
     japanese->setColor(engine::Color3B(180, 30, 60));
@@ -241,12 +250,14 @@ TEST_F(LabelTest, UnusableFontsGiveNoGlyphsAndOneLine) {
     };
     const std::string common = "common lineHeight=30 base=24 scaleW=64 scaleH=32 pages=1\n";
     const Case cases[] = {
-        {"missing page picture", common + "page id=0 file=\"absent.png\"\nchar id=65 x=0 y=0 width=4 height=4\n"},
+        {"missing page picture",
+         common + "page id=0 file=\"absent.png\"\nchar id=65 x=0 y=0 width=4 height=4\n"},
         {"char on an unnamed page", common + "page id=0 file=\"blocks.png\"\nchar id=65 page=3\n"},
         {"bad number", common + "page id=0 file=\"blocks.png\"\nchar id=65 x=1O y=0\n"},
         {"no common line", "page id=0 file=\"blocks.png\"\nchar id=65 x=0 y=0\n"},
         {"page outside its folder", common + "page id=0 file=\"../blocks.png\"\n"},
-        {"char outside its picture", common + "page id=0 file=\"blocks.png\"\nchar id=65 x=60 y=0 width=16 height=4\n"},
+        {"char outside its picture",
+         common + "page id=0 file=\"blocks.png\"\nchar id=65 x=60 y=0 width=16 height=4\n"},
         {"empty file", ""},
     };
     for (const Case& c : cases) {

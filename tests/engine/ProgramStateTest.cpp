@@ -61,7 +61,8 @@ engine::Texture2D* solid(const std::string& key, uint8_t r, uint8_t g, uint8_t b
 class ProgramStateTest : public rendertest::SceneTest {};
 
 TEST_F(ProgramStateTest, FloatIntAndTextureUniformsReachTheShaderPerNode) {
-    GLProgram* program = GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
+    GLProgram* program =
+        GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
     ASSERT_NE(program, nullptr);
     GLProgramCache::getInstance()->addGLProgram(program, "MASK_TEST");
     engine::Texture2D* red = solid("red", 255, 0, 0);
@@ -82,7 +83,8 @@ TEST_F(ProgramStateTest, FloatIntAndTextureUniformsReachTheShaderPerNode) {
     std::vector<Sprite*> sprites;
     for (size_t i = 0; i < std::size(cases); ++i) {
         Sprite* sprite = Sprite::createWithTexture(red);
-        GLProgramState* state = GLProgramState::create(GLProgramCache::getInstance()->getGLProgram("MASK_TEST"));
+        GLProgramState* state =
+            GLProgramState::create(GLProgramCache::getInstance()->getGLProgram("MASK_TEST"));
         state->setUniformTexture("mask_texture", mask);
         state->setUniformTexture("next_texture", blue);
         state->setUniformFloat("u_Rate", cases[i].rate);

@@ -53,9 +53,9 @@ Pixel pixelAt(const engine::Image& image, int x, int y) {
         (std::filesystem::temp_directory_path() / ("kestro-actual-" + name + ".png")).string();
     if (expected.getWidth() != actual.getWidth() || expected.getHeight() != actual.getHeight()) {
         actual.saveToPngFile(actualPath);
-        return ::testing::AssertionFailure() << "size " << actual.getWidth() << "x" << actual.getHeight()
-                                             << " differs from the reference " << expected.getWidth() << "x"
-                                             << expected.getHeight() << "; actual in " << actualPath;
+        return ::testing::AssertionFailure()
+               << "size " << actual.getWidth() << "x" << actual.getHeight() << " differs from the reference "
+               << expected.getWidth() << "x" << expected.getHeight() << "; actual in " << actualPath;
     }
     size_t outliers = 0;
     int worst = 0;
@@ -64,7 +64,8 @@ Pixel pixelAt(const engine::Image& image, int x, int y) {
     for (size_t i = 0; i < a.size(); i += 4) {
         int pixelWorst = 0;
         for (size_t c = 0; c < 4; ++c) {
-            pixelWorst = std::max(pixelWorst, std::abs(static_cast<int>(a[i + c]) - static_cast<int>(e[i + c])));
+            pixelWorst =
+                std::max(pixelWorst, std::abs(static_cast<int>(a[i + c]) - static_cast<int>(e[i + c])));
         }
         worst = std::max(worst, pixelWorst);
         if (pixelWorst > tolerance) {
@@ -74,9 +75,9 @@ Pixel pixelAt(const engine::Image& image, int x, int y) {
     size_t allowed = static_cast<size_t>(allowedOutlierShare * static_cast<double>(a.size() / 4));
     if (outliers > allowed) {
         actual.saveToPngFile(actualPath);
-        return ::testing::AssertionFailure() << outliers << " pixels differ by more than " << tolerance
-                                             << " (worst " << worst << ", allowed " << allowed << ") from "
-                                             << reference << "; actual in " << actualPath;
+        return ::testing::AssertionFailure()
+               << outliers << " pixels differ by more than " << tolerance << " (worst " << worst
+               << ", allowed " << allowed << ") from " << reference << "; actual in " << actualPath;
     }
     return ::testing::AssertionSuccess();
 }

@@ -39,7 +39,8 @@ protected:
 TEST_F(RendererTest, ColouredQuadsLandWhereTheDesignAreaSaysAndBatch) {
     engine::Renderer& renderer = *shell.getRenderer();
     renderer.setDesignSize(engine::Size(64, 64));
-    GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_COLOR_NO_MVP);
+    GLProgramState* state =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_COLOR_NO_MVP);
     ASSERT_NE(state, nullptr);
     renderer.beginFrame(Color4F(0, 0, 1, 1));
     Quad quads[2] = {rectQuad(0, 0, 32, 32, 255, 0, 0, 255), rectQuad(32, 32, 32, 32, 0, 255, 0, 255)};

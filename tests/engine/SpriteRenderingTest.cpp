@@ -132,7 +132,7 @@ TEST_F(SpriteRenderingTest, RenderTextureDrawsASubtreeAndShowsItBack) {
 
     engine::Image direct = target->newImage();
     ASSERT_EQ(direct.getWidth(), 128);
-    EXPECT_EQ(pixelAt(direct, 2, 2).g, 128);  // the clear colour in a corner
+    EXPECT_EQ(pixelAt(direct, 2, 2).g, 128);    // the clear colour in a corner
     EXPECT_EQ(pixelAt(direct, 64, 40).r, 255);  // the rotated red quadrant points up
 
     engine::Image image = frame();
@@ -145,7 +145,7 @@ TEST_F(SpriteRenderingTest, BatchesFollowTextureAndZOrder) {
     struct Case {
         const char* name;
         int sprites;
-        bool interleave;   // alternate the two textures in drawing order
+        bool interleave;  // alternate the two textures in drawing order
         bool twoTextures;
         unsigned drawCalls;
     };
@@ -159,7 +159,8 @@ TEST_F(SpriteRenderingTest, BatchesFollowTextureAndZOrder) {
         for (int i = 0; i < c.sprites; ++i) {
             bool useSecond = c.twoTextures && (c.interleave ? i % 2 == 1 : i >= c.sprites / 2);
             Sprite* sprite = Sprite::create(useSecond ? second : picture);
-            sprite->setPosition(static_cast<float>(20 + (i * 37) % 600), static_cast<float>(20 + (i * 53) % 1100));
+            sprite->setPosition(static_cast<float>(20 + (i * 37) % 600),
+                                static_cast<float>(20 + (i * 53) % 1100));
             // Added in reverse, ordered by z: drawing order is what counts, not arrival.
             scene->addChild(sprite, i);
         }

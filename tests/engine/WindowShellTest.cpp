@@ -28,7 +28,7 @@ TEST(Letterbox, ShowsTheDesignWholeAndMapsWindowPointsBack) {
     };
     const Case cases[] = {
         {640, 1136, {0, 0, 640, 1136}},
-        {320, 700, {0, 66, 320, 568}},     // bars above and below
+        {320, 700, {0, 66, 320, 568}},      // bars above and below
         {1000, 1136, {180, 0, 640, 1136}},  // bars left and right
     };
     for (const Case& c : cases) {
@@ -41,8 +41,10 @@ TEST(Letterbox, ShowsTheDesignWholeAndMapsWindowPointsBack) {
     Letterbox box = Letterbox::fit(design, 320, 700);
     // The window's top-left corner of the design area is design (0, 1136); its centre the
     // design's centre; a point on the upper bar lies above the design area.
-    EXPECT_TRUE(box.windowToDesign(Vec2(0, 66), design, 320, 700, 320, 700).fuzzyEquals(Vec2(0, 1136), 1e-3f));
-    EXPECT_TRUE(box.windowToDesign(Vec2(160, 350), design, 320, 700, 320, 700).fuzzyEquals(Vec2(320, 568), 1e-3f));
+    EXPECT_TRUE(
+        box.windowToDesign(Vec2(0, 66), design, 320, 700, 320, 700).fuzzyEquals(Vec2(0, 1136), 1e-3f));
+    EXPECT_TRUE(
+        box.windowToDesign(Vec2(160, 350), design, 320, 700, 320, 700).fuzzyEquals(Vec2(320, 568), 1e-3f));
     EXPECT_GT(box.windowToDesign(Vec2(10, 10), design, 320, 700, 320, 700).y, 1136.0f);
     // A high-density drawable of twice the window's units maps the same.
     Letterbox dense = Letterbox::fit(design, 640, 1400);
@@ -62,8 +64,9 @@ TEST(WindowShell, OpensUnderXvfbShowsFramesStopsWhileHiddenAndQuits) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string command = "xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
-                              "' --gtest_filter=WindowShell.OpensUnderXvfbShowsFramesStopsWhileHiddenAndQuits";
+        std::string command =
+            "xvfb-run -a -s '-screen 0 1024x768x24' '" + self +
+            "' --gtest_filter=WindowShell.OpensUnderXvfbShowsFramesStopsWhileHiddenAndQuits";
         int status = std::system(command.c_str());
         ASSERT_EQ(status, 0) << command;
         return;

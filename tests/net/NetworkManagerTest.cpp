@@ -54,9 +54,13 @@ int closedPort() {
     return ntohs(address.sin_port);
 }
 
-std::string headersOf(const std::string& request) { return request.substr(0, request.find("\r\n\r\n") + 2); }
+std::string headersOf(const std::string& request) {
+    return request.substr(0, request.find("\r\n\r\n") + 2);
+}
 
-std::string bodyOf(const std::string& request) { return request.substr(request.find("\r\n\r\n") + 4); }
+std::string bodyOf(const std::string& request) {
+    return request.substr(request.find("\r\n\r\n") + 4);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,8 +85,8 @@ TEST_F(NetTest, HeadersAndFieldsGoOutInByteOrder) {
     network()->releasePostParam("never-set");
     network()->releaseHeaderParam("never-set");
     Outcome outcome;
-    network()->sendRequest(recorder.url("/api").c_str(), "TAG", HttpRequest::Type::POST, recordInto(outcome, true),
-                           recordInto(outcome, false));
+    network()->sendRequest(recorder.url("/api").c_str(), "TAG", HttpRequest::Type::POST,
+                           recordInto(outcome, true), recordInto(outcome, false));
     ASSERT_TRUE(runFramesUntil([&] { return outcome.successes + outcome.errors == 1; }));
     ASSERT_EQ(recorder.requests().size(), 1u);
     const std::string request = recorder.requests()[0];
@@ -107,13 +111,13 @@ TEST_F(NetTest, OneFieldOrNoneMakeTheExpectedBody) {
     recorder.answer("200 OK", "{}");
     network()->setPostParam("requestList", "{\"010001\":1,\"030001\":1}");
     Outcome first;
-    network()->sendRequest(recorder.url("/api").c_str(), "ONE", HttpRequest::Type::POST, recordInto(first, true),
-                           recordInto(first, false));
+    network()->sendRequest(recorder.url("/api").c_str(), "ONE", HttpRequest::Type::POST,
+                           recordInto(first, true), recordInto(first, false));
     // The maps were copied into the request: emptying them now does not change what is sent.
     network()->clearPostParams();
     Outcome second;
-    network()->sendRequest(recorder.url("/api").c_str(), "NONE", HttpRequest::Type::POST, recordInto(second, true),
-                           recordInto(second, false));
+    network()->sendRequest(recorder.url("/api").c_str(), "NONE", HttpRequest::Type::POST,
+                           recordInto(second, true), recordInto(second, false));
     ASSERT_TRUE(runFramesUntil([&] { return first.successes == 1 && second.successes == 1; }));
     std::vector<std::string> requests = recorder.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -287,8 +291,9 @@ TEST_F(NetTest, AHeaderWithAnEmptyValueIsStillSent) {
     network()->setHeaderParam("X-countryCode", "");
     network()->setHeaderParam("X-uuid", "u");
     bool done = false;
-    network()->sendRequest(recorder.url("/auth").c_str(), "T", HttpRequest::Type::POST,
-                           [&](const char*, const char*, int) { done = true; }, nullptr);
+    network()->sendRequest(
+        recorder.url("/auth").c_str(), "T", HttpRequest::Type::POST,
+        [&](const char*, const char*, int) { done = true; }, nullptr);
     ASSERT_TRUE(runFramesUntil([&] { return done; }));
     std::string headers = headersOf(recorder.requests()[0]);
     EXPECT_NE(headers.find("\r\nX-countryCode:\r\n"), std::string::npos) << headers;

@@ -23,7 +23,8 @@ std::vector<std::pair<std::string, std::string>> pairsOf(const std::string& head
         }
         std::string pair = rest.substr(start, end - start);
         size_t equals = pair.find('=');
-        pairs.emplace_back(pair.substr(0, equals), equals == std::string::npos ? "" : pair.substr(equals + 1));
+        pairs.emplace_back(pair.substr(0, equals),
+                           equals == std::string::npos ? "" : pair.substr(equals + 1));
         start = end + 1;
     }
     return pairs;
@@ -113,9 +114,10 @@ TEST_F(NetTest, AuthenticationHeaderHasTheExpectedShape) {
                                                "oauth_signature"}));
     // The signature is the HMAC-SHA1 of the base string under "secret&", in standard Base64.
     std::string base = "POST&http%3A%2F%2F127.0.0.1%3A18080%2Fauth&" +
-                       kestro::urlencode_rfc3986("oauth_consumer_key=" + pairs[0].second + "&oauth_nonce=" +
-                                                 pairs[1].second + "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=" +
-                                                 pairs[3].second + "&oauth_token=&oauth_version=1.0");
+                       kestro::urlencode_rfc3986(
+                           "oauth_consumer_key=" + pairs[0].second + "&oauth_nonce=" + pairs[1].second +
+                           "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=" + pairs[3].second +
+                           "&oauth_token=&oauth_version=1.0");
     EXPECT_EQ(pairs.back().second,
               kestro_test::hmacSha1Base64("s3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts3cr3t&", base));
     EXPECT_EQ(pairs.back().second.size(), 28u);

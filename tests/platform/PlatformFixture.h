@@ -27,9 +27,9 @@ protected:
         // No browser windows or desktop notifications from tests; every sandbox succeeds.
         DesktopPlatform::setSetting("KESTRO_DESKTOP_BROWSER", "");
         DesktopPlatform::setSetting("KESTRO_DESKTOP_NOTIFIER", "");
-        for (const char* key : {"KESTRO_SANDBOX_STORE_PRODUCTS", "KESTRO_SANDBOX_STORE_PURCHASE",
-                                "KESTRO_SANDBOX_STORE_RETRY", "KESTRO_SANDBOX_STORE_RESTORE",
-                                "KESTRO_SANDBOX_INTERSTITIAL", "KESTRO_SANDBOX_VIDEO"}) {
+        for (const char* key :
+             {"KESTRO_SANDBOX_STORE_PRODUCTS", "KESTRO_SANDBOX_STORE_PURCHASE", "KESTRO_SANDBOX_STORE_RETRY",
+              "KESTRO_SANDBOX_STORE_RESTORE", "KESTRO_SANDBOX_INTERSTITIAL", "KESTRO_SANDBOX_VIDEO"}) {
             DesktopPlatform::setSetting(key, "ok");
         }
         DesktopPlatform::setSetting("KESTRO_PLATFORM_CODE", "1");

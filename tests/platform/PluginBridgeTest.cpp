@@ -7,8 +7,8 @@
 #include "platform/KRCrypto.h"
 #include "platform/KRDeviceInfo.h"
 #include "platform/KRJniBridge.h"
-#include "platform/KRPushNotification.h"
 #include "platform/KRPurchase.h"
+#include "platform/KRPushNotification.h"
 #include "platform/KRWebUtil.h"
 
 #include "tests/support/Digest.h"
@@ -42,7 +42,8 @@ void callNative(const char* method, const char* signature, int code, std::vector
     if (jstrings.size() == 1) {
         info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0]);
     } else {
-        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0], jstrings[1]);
+        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0],
+                                       jstrings[1]);
     }
     EXPECT_FALSE(JniHelper::clearPendingException(info.env));
     for (jstring text : jstrings) {
@@ -143,7 +144,8 @@ TEST_F(PlatformTest, CryptoGivesTheHmacSha1OfRfc2202) {
         {std::string(20, '\x0c'), "Test With Truncation", "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
     };
     for (const Vector& vector : vectors) {
-        EXPECT_EQ(KRCrypto::hmac_sha1_base64(vector.key, vector.data), hexToBase64(vector.digestHex)) << vector.data;
+        EXPECT_EQ(KRCrypto::hmac_sha1_base64(vector.key, vector.data), hexToBase64(vector.digestHex))
+            << vector.data;
     }
     const std::string key = "secret&token\xe2\x9c\x93";
     const std::string data = "POST&http%3A%2F%2Fhost%2Fauth&\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
@@ -169,8 +171,8 @@ TEST_F(PlatformTest, MissingClassesAndMethodsAreSilent) {
 TEST_F(PlatformTest, StringsCrossTheBoundaryAsUtf8) {
     JNIEnv* env = JniHelper::getEnv();
     ASSERT_NE(env, nullptr);
-    const std::string samples[] = {"", "plain", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "emoji \xf0\x9f\x98\x80",
-                                   std::string("nul\0inside", 10)};
+    const std::string samples[] = {"", "plain", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                                   "emoji \xf0\x9f\x98\x80", std::string("nul\0inside", 10)};
     for (const std::string& sample : samples) {
         JniLocalRef<jstring> text(env, JniHelper::newString(env, sample));
         EXPECT_EQ(JniHelper::jstring2string(env, text.get()), sample);
@@ -184,7 +186,8 @@ TEST_F(PlatformTest, StringsCrossTheBoundaryAsUtf8) {
 TEST_F(PlatformTest, OpenedPagesAndNotificationsAreRecorded) {
     KRWebUtil::openUrl("https://example.invalid/page?a=1&b=2");
     KRWebUtil::openUrl("file:///etc/passwd");
-    EXPECT_EQ(readWritableFile("opened_urls.txt"), "https://example.invalid/page?a=1&b=2\nfile:///etc/passwd\n");
+    EXPECT_EQ(readWritableFile("opened_urls.txt"),
+              "https://example.invalid/page?a=1&b=2\nfile:///etc/passwd\n");
 
     KRPushNotification::show("Your ticket is ready", 9000, 1);
     KRPushNotification::show("Second\tline\nbreak", 60, 2);
@@ -221,7 +224,8 @@ TEST_F(PlatformTest, NullStringsMakeEntryPointsDoNothing) {
     EXPECT_EQ(lastMessage, "cancelled");
 
     int successes = 0;
-    KRPurchase::retryTransactionWithLaunch([&](int, const char*, const char*) { ++successes; }, [](int, const char*) {});
+    KRPurchase::retryTransactionWithLaunch([&](int, const char*, const char*) { ++successes; },
+                                           [](int, const char*) {});
     pumpFor(std::chrono::milliseconds(50));
     successes = 0;
     callNative("requestRetryTransactionWithLaunchSuccess", "(ILjava/lang/String;Ljava/lang/String;)V", 0,

@@ -39,8 +39,9 @@ bool verifiesWithSandboxKey(const std::string& data, const std::string& signatur
         signature.resize(static_cast<size_t>(length) - padding);
         EVP_MD_CTX* context = EVP_MD_CTX_new();
         ok = EVP_DigestVerifyInit(context, nullptr, EVP_sha1(), nullptr, key) == 1 &&
-             EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                              reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+             EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()),
+                              signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
+                              data.size()) == 1;
         EVP_MD_CTX_free(context);
     }
     EVP_PKEY_free(key);
@@ -241,7 +242,9 @@ TEST_F(PlatformTest, AnInterstitialStopsAndRestartsTheFrameLoop) {
     engine::Director* director = engine::Director::getInstance();
     director->startAnimation();
     bool runningWhenShown = true;
-    KRActivityNatives::handlers().adViewActionBegin = [&] { runningWhenShown = director->isAnimationRunning(); };
+    KRActivityNatives::handlers().adViewActionBegin = [&] {
+        runningWhenShown = director->isAnimationRunning();
+    };
     int shown = 0;
     KRActivityNatives::handlers().interstitialSuccess = [&] { ++shown; };
     KRAdManager::loadInterstitialAd();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <random>
 #include <memory>
+#include <random>
 
 using kestro_test::httpPost;
 using kestro_test::HttpResult;
@@ -17,7 +17,9 @@ namespace {
 
 using JsonPtr = std::unique_ptr<cJSON, void (*)(cJSON*)>;
 
-JsonPtr parse(const std::string& text) { return JsonPtr(cJSON_Parse(text.c_str()), cJSON_Delete); }
+JsonPtr parse(const std::string& text) {
+    return JsonPtr(cJSON_Parse(text.c_str()), cJSON_Delete);
+}
 
 int statusOf(const HttpResult& result) {
     JsonPtr root = parse(result.body);
@@ -49,7 +51,9 @@ bool isToken(const std::string& text) {
     return true;
 }
 
-HttpResult send(const SignedRequest& request) { return httpPost(request.url, request.body(), request.headers()); }
+HttpResult send(const SignedRequest& request) {
+    return httpPost(request.url, request.body(), request.headers());
+}
 
 class AuthEndpointTest : public ::testing::Test {
 protected:
@@ -105,15 +109,17 @@ TEST_F(AuthEndpointTest, SpoiledRequestsAreRefusedAndStoreNothing) {
         {"missing X-uuid", [](SignedRequest& r) { r.device.erase("X-uuid"); }, nullptr},
         {"missing X-osType", [](SignedRequest& r) { r.device.erase("X-osType"); }, nullptr},
         {"platform code not decimal", [](SignedRequest& r) { r.device["X-osType"] = "1a"; }, nullptr},
-        {"device name not UTF-8", [](SignedRequest& r) { r.device["X-deviceName"] = "bad\xff\xfe"; }, nullptr},
+        {"device name not UTF-8", [](SignedRequest& r) { r.device["X-deviceName"] = "bad\xff\xfe"; },
+         nullptr},
         {"overlong device name", [](SignedRequest& r) { r.device["X-deviceName"] = std::string(300, 'a'); },
          nullptr},
         {"wrong consumer secret", [](SignedRequest& r) { r.consumerSecret = "not-the-secret"; }, nullptr},
-        {"wrong consumer key", [](SignedRequest& r) { r.protocol["oauth_consumer_key"] = "someone-else"; }, nullptr},
+        {"wrong consumer key", [](SignedRequest& r) { r.protocol["oauth_consumer_key"] = "someone-else"; },
+         nullptr},
         {"a token on the authentication request", [](SignedRequest& r) { r.protocol["oauth_token"] = "abc"; },
          nullptr},
-        {"other signature method", [](SignedRequest& r) { r.protocol["oauth_signature_method"] = "PLAINTEXT"; },
-         nullptr},
+        {"other signature method",
+         [](SignedRequest& r) { r.protocol["oauth_signature_method"] = "PLAINTEXT"; }, nullptr},
         {"other version", [](SignedRequest& r) { r.protocol["oauth_version"] = "2.0"; }, nullptr},
         {"timestamp 11 minutes old",
          [now](SignedRequest& r) { r.protocol["oauth_timestamp"] = std::to_string(now - 660); }, nullptr},
@@ -124,8 +130,8 @@ TEST_F(AuthEndpointTest, SpoiledRequestsAreRefusedAndStoreNothing) {
          nullptr},
         {"empty nonce", [](SignedRequest& r) { r.protocol["oauth_nonce"] = ""; }, nullptr},
         {"missing nonce", [](SignedRequest& r) { r.protocol.erase("oauth_nonce"); }, nullptr},
-        {"signed for another address", [](SignedRequest& r) { r.signedUrlOverride = "http://elsewhere/auth"; },
-         nullptr},
+        {"signed for another address",
+         [](SignedRequest& r) { r.signedUrlOverride = "http://elsewhere/auth"; }, nullptr},
         {"no signature", nullptr,
          [](const SignedRequest& r) {
              std::string text = r.authorization("");
@@ -139,12 +145,17 @@ TEST_F(AuthEndpointTest, SpoiledRequestsAreRefusedAndStoreNothing) {
          }},
         {"not the OAuth scheme", nullptr, [](const SignedRequest& r) { return "Basic " + r.signature(); }},
         {"pair without a value", nullptr,
-         [](const SignedRequest& r) { return "OAuth oauth_nonce," + r.authorization(r.signature()).substr(6); }},
+         [](const SignedRequest& r) {
+             return "OAuth oauth_nonce," + r.authorization(r.signature()).substr(6);
+         }},
         {"repeated parameter", nullptr,
-         [](const SignedRequest& r) { return "OAuth oauth_nonce=x," + r.authorization(r.signature()).substr(6); }},
+         [](const SignedRequest& r) {
+             return "OAuth oauth_nonce=x," + r.authorization(r.signature()).substr(6);
+         }},
         {"bad escape in the header", nullptr,
          [](const SignedRequest& r) { return r.authorization(r.signature()) + ",oauth_extra=%G1"; }},
-        {"binary garbage", nullptr, [](const SignedRequest&) { return std::string("OAuth \x01\x02\xff=\xfe,,,="); }},
+        {"binary garbage", nullptr,
+         [](const SignedRequest&) { return std::string("OAuth \x01\x02\xff=\xfe,,,="); }},
     };
     for (const Case& c : cases) {
         SignedRequest request(m_server.url("/auth"));
@@ -217,8 +228,18 @@ TEST_F(AuthEndpointTest, ArbitraryBytesAreRefusedWithoutHarm) {
         }
         return out;
     };
-    const char* fragments[] = {"OAuth ", "oauth_signature=", "oauth_nonce=", "oauth_timestamp=", ",", "=", "%",
-                               "%2", "\"", "oauth_consumer_key=", "realm=", " "};
+    const char* fragments[] = {"OAuth ",
+                               "oauth_signature=",
+                               "oauth_nonce=",
+                               "oauth_timestamp=",
+                               ",",
+                               "=",
+                               "%",
+                               "%2",
+                               "\"",
+                               "oauth_consumer_key=",
+                               "realm=",
+                               " "};
     for (int round = 0; round < 150; ++round) {
         SignedRequest request(m_server.url("/auth"));
         std::string authorization;

@@ -44,9 +44,14 @@ inline std::string randomNonce() {
 struct SignedRequest {
     std::string url;
     std::map<std::string, std::string> device = {
-        {"X-uuid", "device-0001"},      {"X-guid", "guid-0001"},        {"X-countryCode", "JP"},
-        {"X-appVersion", "1.0.0"},      {"X-packageName", "org.kestro.novel"},
-        {"X-deviceName", "Test Phone"}, {"X-osVersion", "Linux 6"},     {"X-osType", "1"},
+        {"X-uuid", "device-0001"},
+        {"X-guid", "guid-0001"},
+        {"X-countryCode", "JP"},
+        {"X-appVersion", "1.0.0"},
+        {"X-packageName", "org.kestro.novel"},
+        {"X-deviceName", "Test Phone"},
+        {"X-osVersion", "Linux 6"},
+        {"X-osType", "1"},
     };
     std::map<std::string, std::string> protocol;
     std::map<std::string, std::string> form;  // decoded; sent and signed percent-encoded
@@ -86,7 +91,8 @@ struct SignedRequest {
         for (const auto& [name, value] : signing) {
             params += (params.empty() ? "" : "&") + name + "=" + value;
         }
-        std::string base = "POST&" + encode(signedUrlOverride.empty() ? url : signedUrlOverride) + "&" + encode(params);
+        std::string base =
+            "POST&" + encode(signedUrlOverride.empty() ? url : signedUrlOverride) + "&" + encode(params);
         return hmacSha1Base64(encode(consumerSecret) + "&" + encode(tokenSecret), base);
     }
 

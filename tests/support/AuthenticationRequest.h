@@ -26,8 +26,8 @@ inline void prepareAuthenticationRequest(kestro::KROAuthObject& oauth, const std
     network->setHeaderParam("X-deviceName", KRDeviceInfo::getDeviceName().c_str());
     network->setHeaderParam("X-osVersion", KRDeviceInfo::getOSVersion().c_str());
     network->setHeaderParam("X-osType", KRDeviceInfo::getPlatform().c_str());
-    std::string authorization =
-        oauth.generateAuthorizationText(oauth.generateOAuthParam(), network->getHeaderParams(), network->getPostParams());
+    std::string authorization = oauth.generateAuthorizationText(
+        oauth.generateOAuthParam(), network->getHeaderParams(), network->getPostParams());
     network->setHeaderParam("Authorization", authorization.c_str());
 }
 

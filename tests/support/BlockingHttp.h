@@ -10,9 +10,9 @@
 namespace kestro_test {
 
 struct HttpResult {
-    long code = 0;        // 0 when no complete answer arrived
+    long code = 0;  // 0 when no complete answer arrived
     std::string body;
-    std::string error;    // curl's reason when the transfer failed
+    std::string error;  // curl's reason when the transfer failed
 };
 
 inline size_t appendToString(char* bytes, size_t size, size_t count, void* user) {
@@ -57,6 +57,8 @@ inline HttpResult httpPost(const std::string& url, const std::string& body,
     return httpRequest("POST", url, body, headers);
 }
 
-inline HttpResult httpGet(const std::string& url) { return httpRequest("GET", url, ""); }
+inline HttpResult httpGet(const std::string& url) {
+    return httpRequest("GET", url, "");
+}
 
 }  // namespace kestro_test

@@ -55,7 +55,9 @@ public:
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
     int port() const { return m_port; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
 
     // The answer to every following request.
     void answer(std::vector<Piece> pieces) {
@@ -97,7 +99,8 @@ private:
                 while (!m_stopping && std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
-                if (m_stopping || send(connection, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0) {
+                if (m_stopping ||
+                    send(connection, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL) < 0) {
                     break;
                 }
             }

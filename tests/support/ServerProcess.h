@@ -82,10 +82,14 @@ public:
 
     bool running() const { return m_port > 0; }
     int port() const { return m_port; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
 
     // Queues failures for the next answers (see server/FaultInjector.h for the body).
-    bool queueFault(const std::string& json) const { return httpPost(url("/control/fault"), json).code == 200; }
+    bool queueFault(const std::string& json) const {
+        return httpPost(url("/control/fault"), json).code == 200;
+    }
     bool setClockOffset(long seconds) const {
         return httpPost(url("/control/clock"), "{\"offset\":" + std::to_string(seconds) + "}").code == 200;
     }
