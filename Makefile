@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests start JVMs, servers and GL contexts: a few at a time is enough.
 TEST_JOBS ?= 4
 
-.PHONY: test test-sanitize build configure bootstrap
+.PHONY: test test-sanitize build configure bootstrap format-check
 
 bootstrap:
 	scripts/bootstrap
@@ -25,3 +25,7 @@ test-sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DKESTRO_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(TEST_JOBS)
+
+# Fails when a source differs from what clang-format makes of it (CI runs it first).
+format-check: bootstrap
+	scripts/check-format

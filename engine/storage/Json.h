@@ -4,6 +4,7 @@
 // of the game.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -154,5 +155,8 @@ private:
         } children;
     } m_value;
 };
+
+// The owner of a root: the one spelling for holding a parsed or built tree.
+using JsonPtr = std::unique_ptr<Json>;
 
 }  // namespace engine
