@@ -1,4 +1,4 @@
-#include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioOutput_internal.h"
 
 #include <chrono>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/platform/GraphicsResources.h"
+#include "engine/platform/GraphicsResources_internal.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 

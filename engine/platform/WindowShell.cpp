@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/GraphicsResources.h"
+#include "engine/platform/GraphicsResources_internal.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
