@@ -1,6 +1,6 @@
-#include "server/GameServer.h"
+#include "server/GameServer_internal.h"
 
-#include "server/ServerAnswer.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>

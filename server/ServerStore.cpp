@@ -1,6 +1,6 @@
 #include "server/ServerStore.h"
 
-#include "server/ServerCrypto.h"
+#include "server/ServerCrypto_internal.h"
 
 #include <sqlite3.h>
 
