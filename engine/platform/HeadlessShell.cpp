@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "engine/base/Log.h"
 #include "engine/platform/GraphicsResources.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -30,14 +31,13 @@ bool HeadlessShell::init(int width, int height) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr) {
-        std::fprintf(stderr, "engine: EGL has no platform displays (eglGetPlatformDisplayEXT)\n");
+        logError("engine", "EGL has no platform displays (eglGetPlatformDisplayEXT)");
         return false;
     }
     m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
-        std::fprintf(stderr, "engine: the surfaceless EGL platform cannot be initialised (0x%x)\n",
-                     eglGetError());
+        logError("engine", "the surfaceless EGL platform cannot be initialised (0x%x)", eglGetError());
         m_display = EGL_NO_DISPLAY;
         return false;
     }
@@ -57,7 +57,7 @@ bool HeadlessShell::init(int width, int height) {
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(m_display, configAttributes, &config, 1, &count) || count < 1) {
-        std::fprintf(stderr, "engine: no RGBA8 pbuffer configuration for GL ES 2\n");
+        logError("engine", "no RGBA8 pbuffer configuration for GL ES 2");
         return false;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
@@ -67,7 +67,7 @@ bool HeadlessShell::init(int width, int height) {
     m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
     if (m_surface == EGL_NO_SURFACE || m_context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
-        std::fprintf(stderr, "engine: cannot create an off-screen GL ES 2 context (0x%x)\n", eglGetError());
+        logError("engine", "cannot create an off-screen GL ES 2 context (0x%x)", eglGetError());
         return false;
     }
     keepGraphicsDriverLoaded();

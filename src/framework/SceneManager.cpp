@@ -1,9 +1,9 @@
 #include "framework/SceneManager.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "engine/base/Log.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/scene/Layer.h"
@@ -110,8 +110,9 @@ void SceneManager::_openPopup(const char* title, const char* message, std::funct
     auto* popup = dynamic_cast<PopupMessage*>(root);
     if (popup == nullptr) {
         if (root != nullptr) {
-            std::fprintf(stderr, "layout %s%s: root is not a PopupMessage, popup not shown\n",
-                         kestro::KRResourceManager::kLayoutDirectory, kPopupLayout);
+            const std::string area =
+                std::string("layout ") + kestro::KRResourceManager::kLayoutDirectory + kPopupLayout;
+            engine::logError(area.c_str(), "root is not a PopupMessage, popup not shown");
         }
         return;
     }

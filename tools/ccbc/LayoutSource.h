@@ -46,6 +46,8 @@ struct SourceError {
     TextPosition position;
     std::string message;
 
+    // "file:line:column": where the error is, as compilers name it.
+    std::string locus() const;
     // "file:line:column: error: message".
     std::string describe() const;
 };
