@@ -45,7 +45,7 @@ void writeWav(const std::string& path, double seconds) {
     }
 }
 
-class KRSoundManagerTest : public SceneManagerTest {
+class KRSoundManagerTest : public KRSceneManagerTest {
 protected:
     void SetUp() override {
         m_savedWritable = engine::FileUtils::getInstance()->getWritablePath();
@@ -60,13 +60,13 @@ protected:
         engine::FileUtils::getInstance()->setSearchPaths({m_resources.path()});
         engine::AudioEngine::useNullOutput(true);
         ASSERT_TRUE(KRLocalDataManager::create());
-        SceneManagerTest::SetUp();
+        KRSceneManagerTest::SetUp();
         ASSERT_TRUE(KRSoundManager::create());
         sound = KRSoundManager::s_pInstance;
     }
     void TearDown() override {
         KRSoundManager::destroy();
-        SceneManagerTest::TearDown();
+        KRSceneManagerTest::TearDown();
         KRLocalDataManager::destroy();
         engine::AudioEngine::end();
         engine::FileUtils::getInstance()->setSearchPaths({});
