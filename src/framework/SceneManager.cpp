@@ -51,14 +51,12 @@ void SceneManager::_finalize() {
 }
 
 void SceneManager::_registerLoaders() {
-    // In the order of the registry's table; the classes of the other areas take their places
-    // between these as they come.
+    // Layouts that use the engine's slider class, "CCControlSlider", keep the engine's loader: it
+    // sets the background, progress and thumb frames and lays the slider out again after each.
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
-    // The slider control's own class, "CCControlSlider", keeps the engine's loader, which sets the
-    // background, progress and thumb frames and lays the slider out again after each.
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }
 
