@@ -1,8 +1,8 @@
-#include "server/AuthEndpoint.h"
+#include "server/AuthEndpoint_internal.h"
 
 #include "engine/base/Log.h"
-#include "server/PercentCodec.h"
-#include "server/ServerAnswer.h"
+#include "server/PercentCodec_internal.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>

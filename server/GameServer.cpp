@@ -1,7 +1,7 @@
-#include "server/GameServer.h"
+#include "server/GameServer_internal.h"
 
 #include "engine/base/Log.h"
-#include "server/ServerAnswer.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>

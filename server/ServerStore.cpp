@@ -1,7 +1,7 @@
 #include "server/ServerStore.h"
 
 #include "engine/base/Log.h"
-#include "server/ServerCrypto.h"
+#include "server/ServerCrypto_internal.h"
 
 #include <sqlite3.h>
 

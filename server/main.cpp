@@ -1,7 +1,7 @@
-// kestro-server: the reference game server. See GameServer.h for what it serves.
+// kestro-server: the reference game server. See GameServer_internal.h for what it serves.
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
-#include "server/GameServer.h"
+#include "server/GameServer_internal.h"
 
 #include <signal.h>
 

@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiDecoder.h"
-#include "engine/layout/LayoutFileNode.h"
+#include "engine/layout/LayoutFileNode_internal.h"
 #include "engine/layout/LayoutValue.h"
 #include "engine/layout/MemberVariableAssigner.h"
 #include "engine/layout/NodeLoader.h"

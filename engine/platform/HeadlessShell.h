@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 
-#include <EGL/egl.h>
-
 #include "engine/math/Color.h"
 
 namespace engine {
@@ -45,9 +43,10 @@ public:
     bool saveScreenshot(const std::string& path);
 
 private:
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLSurface m_surface = EGL_NO_SURFACE;
+    // The EGL display, pbuffer surface and context.
+    struct Native;
+
+    std::unique_ptr<Native> m_native;
     int m_width = 0;
     int m_height = 0;
     std::unique_ptr<Renderer> m_renderer;

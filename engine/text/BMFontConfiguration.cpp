@@ -1,4 +1,4 @@
-#include "engine/text/BMFontConfiguration.h"
+#include "engine/text/BMFontConfiguration_internal.h"
 
 #include "engine/base/Log.h"
 

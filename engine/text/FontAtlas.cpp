@@ -7,7 +7,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/storage/FileUtils.h"
-#include "engine/text/BMFontConfiguration.h"
+#include "engine/text/BMFontConfiguration_internal.h"
 #include "engine/text/FontFreeType.h"
 
 namespace engine {

@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 namespace engine {
 
 // One TrueType (or OpenType) face at one pixel size, read from the package. Main thread only.
@@ -42,10 +39,13 @@ public:
     int getPixelSize() const { return m_pixelSize; }
 
 private:
-    FontFreeType() = default;
+    // The FreeType face. It reads from m_data and is declared after it, so it is destroyed first.
+    struct Face;
+
+    FontFreeType();
 
     std::string m_data;  // the face reads from this buffer for its whole life
-    FT_Face m_face = nullptr;
+    std::unique_ptr<Face> m_face;
     int m_pixelSize = 0;
     float m_lineHeight = 0;
     float m_ascender = 0;

@@ -11,7 +11,7 @@
 #include "framework/KRResourceManager.h"
 #include "framework/KRSceneManager.h"
 #include "framework/KRSlider.h"
-#include "framework/KRTransitionLoader.h"
+#include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
 

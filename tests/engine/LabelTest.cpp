@@ -265,7 +265,7 @@ TEST_F(LabelTest, UnusableFontsGiveNoGlyphsAndOneLine) {
         std::string path = temp.file("bad.fnt");
         writeText(path, c.fnt);
         engine::FontAtlasCache::destroyInstance();
-        engine::LogCapture logged;
+        logged.clear();
         EXPECT_EQ(Label::createWithBMFont(path, "AB"), nullptr) << c.name;
         EXPECT_TRUE(logged.contains("bad.fnt")) << c.name << ": " << logged.text();
     }

@@ -19,18 +19,18 @@ class KRResourceManagerTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        std::filesystem::create_directories(resources.path() + "ccbi_files");
-        engine::FileUtils::getInstance()->setSearchPaths({resources.path()});
+        std::filesystem::create_directories(resourceDir.path() + "ccbi_files");
+        engine::FileUtils::getInstance()->setSearchPaths({resourceDir.path()});
     }
     void TearDown() override {
         engine::FileUtils::getInstance()->setSearchPaths({});
         GraphicsTest::TearDown();
     }
     void writeLayout(const std::string& name, const std::string& bytes) {
-        std::ofstream(resources.path() + "ccbi_files/" + name, std::ios::binary) << bytes;
+        std::ofstream(resourceDir.path() + "ccbi_files/" + name, std::ios::binary) << bytes;
     }
 
-    TempDirectory resources;
+    TempDirectory resourceDir;
 };
 
 TEST_F(KRResourceManagerTest, RegistersTheFourShaderPrograms) {

@@ -11,10 +11,10 @@
 //                   the next answers (FaultInjector), shift the clock (ServerClock), read state.
 #pragma once
 
-#include "server/AuthEndpoint.h"
-#include "server/FaultInjector.h"
-#include "server/OAuthVerifier.h"
-#include "server/ServerClock.h"
+#include "server/AuthEndpoint_internal.h"
+#include "server/FaultInjector_internal.h"
+#include "server/OAuthVerifier_internal.h"
+#include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
 
 #include <functional>
