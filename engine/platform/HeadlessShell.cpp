@@ -3,8 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdio>
-
+#include "engine/base/Log.h"
 #include "engine/platform/GraphicsResources_internal.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
@@ -37,14 +36,13 @@ bool HeadlessShell::init(int width, int height) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr) {
-        std::fprintf(stderr, "engine: EGL has no platform displays (eglGetPlatformDisplayEXT)\n");
+        logError("engine", "EGL has no platform displays (eglGetPlatformDisplayEXT)");
         return false;
     }
     m_native->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (m_native->display == EGL_NO_DISPLAY || !eglInitialize(m_native->display, &major, &minor)) {
-        std::fprintf(stderr, "engine: the surfaceless EGL platform cannot be initialised (0x%x)\n",
-                     eglGetError());
+        logError("engine", "the surfaceless EGL platform cannot be initialised (0x%x)", eglGetError());
         m_native->display = EGL_NO_DISPLAY;
         return false;
     }
@@ -64,7 +62,7 @@ bool HeadlessShell::init(int width, int height) {
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(m_native->display, configAttributes, &config, 1, &count) || count < 1) {
-        std::fprintf(stderr, "engine: no RGBA8 pbuffer configuration for GL ES 2\n");
+        logError("engine", "no RGBA8 pbuffer configuration for GL ES 2");
         return false;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
@@ -74,7 +72,7 @@ bool HeadlessShell::init(int width, int height) {
     m_native->context = eglCreateContext(m_native->display, config, EGL_NO_CONTEXT, contextAttributes);
     if (m_native->surface == EGL_NO_SURFACE || m_native->context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context)) {
-        std::fprintf(stderr, "engine: cannot create an off-screen GL ES 2 context (0x%x)\n", eglGetError());
+        logError("engine", "cannot create an off-screen GL ES 2 context (0x%x)", eglGetError());
         return false;
     }
     keepGraphicsDriverLoaded();

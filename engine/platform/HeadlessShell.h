@@ -1,7 +1,9 @@
 // engine/platform: the shells that give the engine a GL context, input and a frame loop.
 // HeadlessShell draws into an off-screen EGL pbuffer on Mesa's surfaceless platform (no display
 // needed: tests, CI, the desktop edition's headless mode); WindowShell opens an SDL2 window.
-// Depends on engine/render, engine/scene and engine/input; knows nothing of the game.
+// Depends on engine/base, math, render, scene, input, text (glyph atlases go with the GL context)
+// and ui (the window hands wheel and keys to scroll views and edit boxes), on EGL and SDL2;
+// knows nothing of the game.
 #pragma once
 
 #include <memory>

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <SDL2/SDL.h>
 
+#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/platform/GraphicsResources_internal.h"
 #include "engine/render/Renderer.h"
@@ -49,7 +49,7 @@ WindowShell::~WindowShell() {
 
 bool WindowShell::init(const std::string& title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "engine: no video for a window (%s)\n", SDL_GetError());
+        logError("engine", "no video for a window (%s)", SDL_GetError());
         return false;
     }
     Size design = Director::getInstance()->getWinSize();
@@ -73,12 +73,12 @@ bool WindowShell::init(const std::string& title, int width, int height) {
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (m_native->window == nullptr) {
-        std::fprintf(stderr, "engine: the window cannot be opened (%s)\n", SDL_GetError());
+        logError("engine", "the window cannot be opened (%s)", SDL_GetError());
         return false;
     }
     m_native->context = SDL_GL_CreateContext(m_native->window);
     if (m_native->context == nullptr || SDL_GL_MakeCurrent(m_native->window, m_native->context) != 0) {
-        std::fprintf(stderr, "engine: no GL ES 2 context for the window (%s)\n", SDL_GetError());
+        logError("engine", "no GL ES 2 context for the window (%s)", SDL_GetError());
         return false;
     }
     keepGraphicsDriverLoaded();

@@ -1,11 +1,11 @@
 #include "engine/text/FontFreeType.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ FT_Library library() {
     static FT_Library instance = [] {
         FT_Library created = nullptr;
         if (FT_Init_FreeType(&created) != 0) {
-            std::fprintf(stderr, "engine: FreeType cannot be initialised\n");
+            logError("engine", "FreeType cannot be initialised");
             return static_cast<FT_Library>(nullptr);
         }
         return created;
@@ -46,18 +46,18 @@ std::unique_ptr<FontFreeType> FontFreeType::create(const std::string& path, int 
     std::unique_ptr<FontFreeType> font(new FontFreeType());
     font->m_data = FileUtils::getInstance()->getDataFromFile(path);
     if (font->m_data.empty()) {
-        std::fprintf(stderr, "engine: font %s is missing or empty\n", path.c_str());
+        logError("engine", "font %s is missing or empty", path.c_str());
         return nullptr;
     }
     if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(font->m_data.data()),
                            static_cast<FT_Long>(font->m_data.size()), 0, &font->m_face->handle) != 0) {
-        std::fprintf(stderr, "engine: font %s is not a readable font file\n", path.c_str());
+        logError("engine", "font %s is not a readable font file", path.c_str());
         font->m_face->handle = nullptr;
         return nullptr;
     }
     FT_Select_Charmap(font->m_face->handle, FT_ENCODING_UNICODE);
     if (FT_Set_Pixel_Sizes(font->m_face->handle, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        std::fprintf(stderr, "engine: font %s cannot be set to size %d\n", path.c_str(), pixelSize);
+        logError("engine", "font %s cannot be set to size %d", path.c_str(), pixelSize);
         return nullptr;
     }
     font->m_pixelSize = pixelSize;

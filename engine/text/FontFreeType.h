@@ -1,7 +1,3 @@
-// engine/text: labels and what they stand on: TrueType fonts through FreeType, bitmap fonts in
-// the text .fnt format, glyph atlases, line layout with per-letter data. Depends on
-// engine/render (textures, quads), engine/scene (Label is a node) and engine/storage (font
-// files); leaves drawing to the renderer.
 #pragma once
 
 #include <memory>
