@@ -14,7 +14,7 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
-#include "story/LabelAttributedBMFontLoader_internal.h"
+#include "story/LabelAttributedBMFontLoader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "story/LabelAttributedBMFontLoader_internal.h"
+#include "story/LabelAttributedBMFontLoader.h"
 
 #include <algorithm>
 #include <new>

@@ -8,7 +8,7 @@
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "story/LabelAttributedBMFont.h"
-#include "story/LabelAttributedBMFontLoader_internal.h"
+#include "story/LabelAttributedBMFontLoader.h"
 #include "tests/framework/LayoutTestSupport.h"
 #include "tests/support/BitmapFontMaker.h"
 
