@@ -306,27 +306,26 @@ void ChapterReader::readPageLine(const SourceLine& line) {
 }
 
 void ChapterReader::readTextLine(const SourceLine& line, std::string_view text, size_t offset) {
-    if (text.front() == ':') {
-        m_pending.speakerKey.clear();
-        m_pending.context = std::string(textAfterColon(text, 0));
-    } else {
-        const std::string_view key = speechKey(text);
-        if (key.empty()) {
-            error(at(line, offset),
-                  "expected a page line: a directive (@bg ...), a speech (minato: ...) or "
-                  "a narration (: ...)");
-            return;
-        }
-        const auto found = m_catalog.characters.find(std::string(key));
-        if (found == m_catalog.characters.end()) {
-            error(at(line, offset), "unknown character '" + std::string(key) + "' (not in cast.txt)");
-            return;
-        }
-        m_pending.speakerKey = std::string(key);
-        m_pending.context = std::string(textAfterColon(text, key.size()));
-    }
+    // A line in error still ends its page, so that the lines after it read as they were meant.
     m_pending.textLine = &line;
     m_pageOpen = true;
+    if (text.front() == ':') {
+        m_pending.context = std::string(textAfterColon(text, 0));
+        return;
+    }
+    const std::string_view key = speechKey(text);
+    if (key.empty()) {
+        error(at(line, offset),
+              "expected a page line: a directive (@bg ...), a speech (minato: ...) or "
+              "a narration (: ...)");
+        return;
+    }
+    if (!m_catalog.characters.count(std::string(key))) {
+        error(at(line, offset), "unknown character '" + std::string(key) + "' (not in cast.txt)");
+        return;
+    }
+    m_pending.speakerKey = std::string(key);
+    m_pending.context = std::string(textAfterColon(text, key.size()));
 }
 
 void ChapterReader::finishPage() {
