@@ -277,8 +277,8 @@ TEST_P(ContentErrorsTest, NamesThePlaceAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, ContentErrorsTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return std::string(test.param.name);
                          });
 
 // Random damage to every source: the compiler never crashes or reads out of bounds (the sanitizer

@@ -1,12 +1,12 @@
 // The content the build ships (build/resources/tmp/*.db, the pictures and sounds beside them),
 // opened the way the launch opens it and read through the game's own MasterDataManager. Skips
 // while the stories or the art and sound builds are not part of the tree.
+#include "ContentTestSupport.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/EpisodeMasterData.h"
 #include "story/SceneMasterData.h"
 #include "story/StoryMasterData.h"
-#include "tests/tools/ContentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using content_test::GameData;
 
-const std::string kPackage = KESTRO_DEFAULT_RESOURCE_DIR "/";
+const std::string kPackage = KESTRO_BINARY_DIR "/resources/";
 const std::string kSource = KESTRO_SOURCE_DIR "/";
 
 enum Kind { Plain = 1, Question = 2, Choice = 3, BranchEnd = 4 };
