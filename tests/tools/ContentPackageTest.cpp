@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
-#include <regex>
 #include <set>
 
 namespace {
@@ -32,7 +32,9 @@ bool packaged(const std::string& path) {
 // compiler's scanner.
 std::map<std::string, std::string> keysOfTheCode() {
     std::map<std::string, std::string> keys;
-    const std::regex literal("\"(MS_[A-Z0-9_]+)\"");
+    const auto isKeyCharacter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
     for (const char* dir : {"src", "content/layouts"}) {
         std::error_code ignored;
         for (fs::recursive_directory_iterator it(kSource + dir, ignored), end; it != end;
@@ -43,9 +45,14 @@ std::map<std::string, std::string> keysOfTheCode() {
                 continue;
             }
             const std::string text = content_test::readFile(it->path().string());
-            for (std::sregex_iterator match(text.begin(), text.end(), literal), last; match != last;
-                 ++match) {
-                keys.emplace((*match)[1], it->path().string());
+            for (size_t at = text.find("\"MS_"); at != std::string::npos; at = text.find("\"MS_", at + 1)) {
+                size_t close = at + 4;
+                while (close < text.size() && isKeyCharacter(text[close])) {
+                    ++close;
+                }
+                if (close > at + 4 && close < text.size() && text[close] == '"') {
+                    keys.emplace(text.substr(at + 1, close - at - 1), it->path().string());
+                }
             }
         }
     }
@@ -329,7 +336,11 @@ TEST(ContentMessages, EveryKeyOfTheCodeHasItsMessageInBothLanguages) {
                             "MS_EXCHANGE_ENDINGTICKET"}) {
         for (int language : {1, 2}) {
             const std::string& text = texts[key][language];
-            const std::string withoutLiteralPercents = std::regex_replace(text, std::regex("%%"), "");
+            std::string withoutLiteralPercents = text;
+            for (size_t at = withoutLiteralPercents.find("%%"); at != std::string::npos;
+                 at = withoutLiteralPercents.find("%%", at)) {
+                withoutLiteralPercents.erase(at, 2);
+            }
             EXPECT_EQ(std::count(withoutLiteralPercents.begin(), withoutLiteralPercents.end(), '%'), 1)
                 << key;
             EXPECT_NE(withoutLiteralPercents.find("%d"), std::string::npos) << key << " " << language;
