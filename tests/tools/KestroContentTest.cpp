@@ -1,5 +1,6 @@
 // The kestro-content program as the build and writers run it.
 #include "ContentTestSupport.h"
+#include "engine/base/Config.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -67,7 +68,10 @@ TEST(KestroContent, BuildsTheThreeDatabasesWithTheConfiguredPassPhrase) {
     EXPECT_EQ(run.output.find(key), std::string::npos);
     EXPECT_EQ(tablesWithKey(content.outputDir() + "/main.db", key), 7);
     EXPECT_EQ(tablesWithKey(content.outputDir() + "/en.db", key), 3);
-    EXPECT_EQ(tablesWithKey(content.outputDir() + "/main.db", "k7Qm2Vx9Lr4Tz8Np3Hw6Bd1Fy5Gs0JcA"), -1);
+    // The build's own pass phrase does not open files made with another.
+    EXPECT_EQ(
+        tablesWithKey(content.outputDir() + "/main.db", engine::Config::shared().get("KESTRO_DB_PASSPHRASE")),
+        -1);
     EXPECT_EQ(tablesWithKey(content.outputDir() + "/i18n.db", ""), 1);
     EXPECT_EQ(content_test::snapshot(content.outputDir()).size(), 3u);  // no temporary left over
 }
