@@ -206,7 +206,8 @@ def street(svg, time, light):
     sea(svg, time, horizon, 560, seed=13)
     cape(svg, 380, 720, horizon + 4, 40, light, '#52724e', seed=9)
     lighthouse(svg, 560, horizon - 30, 50, light, lit=light.glow, beam_side=-1)
-    # road
+    # pavement, then the road down the middle
+    svg.rect(0, 556, W, H - 556, light('#b9b0a2'))
     svg.poly([(270, 560), (370, 560), (W + 200, H), (-200, H)], light('#8f8b86'))
     svg.poly([(312, 560), (328, 560), (340, H), (300, H)], light('#e8e4d8'), opacity=0.7)
     # houses on both sides, nearer ones larger

@@ -48,14 +48,20 @@ def lamp_room(svg, lit):
     svg.rect(0, 740, W, 24, '#3c3640')
     cx, cy = 320, 470
     if lit:
-        svg.circle(cx, cy, 420, LAMP, opacity=0.16)
-        svg.circle(cx, cy, 260, LAMP, opacity=0.22)
-    glass = LAMP_CORE if lit else '#9fb8c8'
-    svg.rect(cx - 150, cy - 230, 300, 460, glass, rx=40, opacity=0.85)
+        svg.rect(0, 0, W, H, svg.radial([(0, '#ffe6a8', 0.75), (0.35, '#ffc870', 0.35), (1, '#ffc870', 0)], cx, cy,
+                                        560, user=True))
+    glass = '#fff1c8' if lit else '#9fb8c8'
+    svg.rect(cx - 150, cy - 230, 300, 460, glass, rx=40, opacity=0.9)
+    # the lens: prism rings above and below a bright bull's-eye
+    ring = '#e8b860' if lit else '#6a8494'
     for i in range(9):
         y = cy - 200 + i * 50
-        svg.rect(cx - 150, y, 300, 8, '#f2d8a0' if lit else '#6a8494', opacity=0.9)
-    svg.circle(cx, cy, 40, '#ffffff' if lit else '#d4e2ea')
+        if abs(y + 4 - cy) < 70:
+            continue
+        svg.path('M %d %d Q %d %d %d %d' % (cx - 150, y + 10, cx, y - 8, cx + 150, y + 10), 'none', stroke=ring,
+                 stroke_width=6, opacity=0.9)
+    for r, color in ((70, ring), (52, '#fff4d6'), (34, ring), (18, '#ffffff')):
+        svg.circle(cx, cy, r, color if lit or color != '#ffffff' else '#d4e2ea')
     svg.rect(cx - 170, cy + 230, 340, 40, '#8c7040')
     svg.rect(cx - 120, cy + 270, 240, 500, '#5a4a40')
 

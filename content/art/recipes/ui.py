@@ -65,9 +65,10 @@ def button(color, pressed):
     svg = Svg(240, 88)
     deep = darken(color, 0.22)
     if pressed:
-        rounded(svg, 4, 10, 232, 74, 26, deep)
-        rounded(svg, 4, 10, 232, 70, 26, darken(color, 0.1))
-        rounded(svg, 12, 16, 216, 24, 12, lighten(color, 0.15), opacity=0.35)
+        # pushed down 4 pixels onto its shadow
+        rounded(svg, 4, 8, 232, 76, 26, deep)
+        rounded(svg, 4, 8, 232, 70, 26, darken(color, 0.1))
+        rounded(svg, 12, 14, 216, 22, 11, lighten(color, 0.15), opacity=0.35)
     else:
         rounded(svg, 4, 10, 232, 76, 26, '#000000', opacity=0.15)
         rounded(svg, 4, 4, 232, 76, 26, deep)
@@ -84,7 +85,6 @@ def choice(kind, pressed):
     rounded(svg, 4, 4, 552, 82, 30, fill, stroke=border, stroke_width=4)
     if kind == 'premium':
         rounded(svg, 12, 12, 536, 66, 24, 'none', stroke=GOLD, stroke_width=2, opacity=0.7)
-        draw_ruby(svg, 36, 45, 0.32)
     return svg
 
 
