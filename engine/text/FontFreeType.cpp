@@ -75,15 +75,15 @@ bool FontFreeType::loadGlyph(char32_t codePoint) const {
 }
 
 bool FontFreeType::hasGlyph(char32_t codePoint) const {
-    return FT_Get_Char_Index(m_face, codePoint) != 0;
+    return FT_Get_Char_Index(m_face->handle, codePoint) != 0;
 }
 
 std::string FontFreeType::getFamilyName() const {
-    return m_face->family_name != nullptr ? m_face->family_name : "";
+    return m_face->handle->family_name != nullptr ? m_face->handle->family_name : "";
 }
 
 bool FontFreeType::isBold() const {
-    return (m_face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    return (m_face->handle->style_flags & FT_STYLE_FLAG_BOLD) != 0;
 }
 
 bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {

@@ -16,7 +16,6 @@
 #include "RenderTestSupport.h"
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
-#include "engine/text/BMFontConfiguration.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/Label.h"
 #include "engine/text/TextUtils.h"
@@ -49,6 +48,19 @@ std::string readFile(const std::string& path) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+// The letters a .fnt file describes (its "char id=" lines), read as plain text.
+std::set<char32_t> fntLetters(const std::string& fnt) {
+    std::set<char32_t> letters;
+    std::istringstream lines(fnt);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("char id=", 0) == 0) {
+            letters.insert(static_cast<char32_t>(std::strtoul(line.c_str() + 8, nullptr, 10)));
+        }
+    }
+    return letters;
 }
 
 std::set<char32_t> lettersOf(const std::string& text) {
@@ -140,10 +152,10 @@ TEST_F(FontGeneratorTest, GeneratedFontLaysOutJapaneseLikeTheTrueTypeFont) {
     ASSERT_FALSE(result.pageFiles.empty());
     EXPECT_EQ(result.pageFiles[0], "story_0.png");
 
-    engine::BMFontConfiguration configuration;
-    ASSERT_TRUE(configuration.parse(readFile(options.outputPath), options.outputPath));
-    EXPECT_EQ(configuration.getGlyphs().size(), result.glyphCount);
-    EXPECT_EQ(configuration.getPages().size(), result.pageFiles.size());
+    EXPECT_EQ(fntLetters(readFile(options.outputPath)).size(), result.glyphCount);
+    engine::FontAtlas* atlas = engine::FontAtlasCache::getFontAtlasFNT(options.outputPath);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getPageCount(), result.pageFiles.size());
 
     Label* bitmap = Label::createWithBMFont(options.outputPath, kPrologue, TextHAlignment::LEFT, 540);
     ASSERT_NE(bitmap, nullptr);
@@ -281,10 +293,9 @@ TEST(FontGeneratorProgram, WritesTheFontOrRefusesBadOptions) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(run("--font " + font + " --text " + temp.file("text.txt") + " --size 24 -o " + out), 0);
-    engine::BMFontConfiguration configuration;
-    ASSERT_TRUE(configuration.parse(readFile(out), out));
-    EXPECT_EQ(configuration.getGlyphs().count(U'灯'), 1u);
-    EXPECT_EQ(configuration.getGlyphs().count(U'台'), 1u);
+    std::set<char32_t> letters = fntLetters(readFile(out));
+    EXPECT_EQ(letters.count(U'灯'), 1u);
+    EXPECT_EQ(letters.count(U'台'), 1u);
 
     EXPECT_EQ(run("--font " + font + " --size 12x -o " + out), 2);
     EXPECT_EQ(run("--font " + font), 2);
@@ -296,8 +307,8 @@ TEST(FontGeneratorProgram, WritesTheFontOrRefusesBadOptions) {
 // TrueType font has one), so bitmap-font labels never drop a letter of the content.
 TEST(ShippedStoryFont, CoversEveryLetterOfTheContent) {
     std::string fnt = engine::FileUtils::getInstance()->fullPathForFilename("fonts/story.fnt");
-    engine::BMFontConfiguration configuration;
-    ASSERT_TRUE(configuration.parse(readFile(fnt), fnt));
+    std::set<char32_t> shipped = fntLetters(readFile(fnt));
+    ASSERT_GT(shipped.size(), 300u) << fnt;
     std::set<char32_t> wanted = fontgen::baseCharacters();
     for (const char* folder : {"stories", "messages"}) {
         std::filesystem::path path = std::filesystem::path(KESTRO_SOURCE_DIR) / "content" / folder;
@@ -318,7 +329,7 @@ TEST(ShippedStoryFont, CoversEveryLetterOfTheContent) {
     for (char32_t c : wanted) {
         bool inGameFont =
             std::find(everything.missing.begin(), everything.missing.end(), c) == everything.missing.end();
-        if (inGameFont && configuration.getGlyphs().count(c) == 0) {
+        if (inGameFont && shipped.count(c) == 0) {
             ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c)
                           << " is used but not in fonts/story.fnt";
             if (++absent > 10) {
