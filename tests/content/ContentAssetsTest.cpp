@@ -135,11 +135,11 @@ TEST(ContentPictures, EachIsBuiltWithTheSizeAndShapeItsUseNeeds) {
         if (folder == "bg" || folder == "still" || folder == "rule") {
             EXPECT_EQ(w, 640) << path;
             EXPECT_EQ(h, 1136) << path;
-            // Full-screen pictures cover the screen: no transparent pixel anywhere.
-            for (int y = 0; y < h; y += 71) {
-                for (int x = 0; x < w; x += 53) {
-                    ASSERT_EQ(rendertest::pixelAt(image, x, y).a, 255) << path << " at " << x << "," << y;
-                }
+            // Full-screen pictures cover the screen: not one pixel lets the layer below through.
+            const std::vector<uint8_t>& pixels = image.getPixels();
+            for (size_t i = 3; i < pixels.size(); i += 4) {
+                ASSERT_EQ(pixels[i], 255) << path << " at " << (i / 4) % static_cast<size_t>(w) << ","
+                                          << (i / 4) / static_cast<size_t>(w);
             }
         } else if (folder == "chara") {
             EXPECT_EQ(w, 480) << path;

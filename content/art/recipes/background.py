@@ -260,7 +260,7 @@ def beach(svg, time, light):
     sky(svg, time, 0, horizon)
     sun_or_moon(svg, time, 400, 260 if time != 'evening' else 520)
     clouds(svg, time, 71, 100, 380, count=5)
-    sea(svg, time, horizon, 860, seed=15)
+    sea(svg, time, horizon, 900, seed=15)
     if time == 'evening':
         for i in range(8):
             svg.rect(330 + i * 4, 570 + i * 34, 140 - i * 8, 6, '#ffd18a', opacity=0.5, rx=3)

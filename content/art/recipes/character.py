@@ -118,8 +118,8 @@ def front_hair(svg, c, p):
                  stroke_linecap='round')
     elif style == 'long':
         svg.path('M 140 280 C 130 160 184 108 244 108 C 304 110 346 156 340 240 L 330 214 '
-                 'C 316 186 300 176 286 174 C 268 200 240 214 214 220 C 204 250 190 270 176 300 '
-                 'L 164 244 L 152 300 Z', hair, stroke=edge, stroke_width=3, stroke_linejoin='round')
+                 'C 316 186 300 176 286 174 C 268 200 240 214 214 220 C 196 236 172 258 160 300 '
+                 'L 146 300 Z', hair, stroke=edge, stroke_width=3, stroke_linejoin='round')
         svg.path('M 212 130 C 236 122 266 122 290 134', 'none', stroke=shine, stroke_width=5,
                  stroke_linecap='round')
     elif style == 'bob':
