@@ -73,7 +73,8 @@ TEST_F(ApiTest, AuthenticationIsRetriedEveryTwoSecondsUntilItSucceeds) {
 // Status 2 and 100 bring the server's title and message; the next attempt waits for the player.
 TEST_F(ApiTest, AServerMessageIsShownAndTheAuthenticationSentAgainWhenConfirmed) {
     ASSERT_TRUE(m_server.queueFault(R"({"fault":"status2","title":"Sign-in","message":"Try once more."})"));
-    ASSERT_TRUE(m_server.queueFault(R"({"fault":"status100","title":"Maintenance","message":"Back at noon."})"));
+    ASSERT_TRUE(
+        m_server.queueFault(R"({"fault":"status100","title":"Maintenance","message":"Back at noon."})"));
     api()->oauthRequest();
     ASSERT_TRUE(runUntil([] { return popups().size() == 1; }));
     EXPECT_EQ(popups()[0].title, "Sign-in");

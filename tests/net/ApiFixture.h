@@ -177,6 +177,31 @@ protected:
         step(2);
     }
 
+    // The message texts the tests read, in "i18n.db" (not encrypted), loaded into the master data.
+    static void writeMessages() {
+        KRSQLiteUtil::useDatabase("i18n.db", false, [] {
+            KRSQLiteUtil::dropTable("messages");
+            KRSQLiteUtil::createTable("messages", {"id", "lang_id", "key", "description"});
+            KRSQLiteUtil::insert("messages", {{{"id", "1"},
+                                               {"lang_id", "2"},
+                                               {"key", "MS_API_DEFAULT_ERROR"},
+                                               {"description", "No connection."}},
+                                              {{"id", "2"},
+                                               {"lang_id", "2"},
+                                               {"key", "MS_FORCE_UPDATE_MESSAGE"},
+                                               {"description", "Please update."}},
+                                              {{"id", "3"},
+                                               {"lang_id", "2"},
+                                               {"key", "MS_LOGIN_BONUS_GET"},
+                                               {"description", "Login bonus: %d rubies"}},
+                                              {{"id", "4"},
+                                               {"lang_id", "2"},
+                                               {"key", "MS_TICKET_GET_NOTIFICATION"},
+                                               {"description", "A free story ticket is waiting."}}});
+        });
+        MasterDataManager::getInstance()->loadI18nData();
+    }
+
     std::string readWritableFile(const std::string& name) const {
         std::ifstream in(m_dir.path() + name, std::ios::binary);
         std::stringstream text;
@@ -190,7 +215,8 @@ protected:
         std::string state = readWritableFile("settings.kv") + "|" + readWritableFile("user.db") + "|" +
                             status()->toJson() + "|";
         for (int episode = 1; episode <= 5; ++episode) {
-            state += KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_" + std::to_string(episode));
+            state += KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_" +
+                                                                        std::to_string(episode));
         }
         MasterDataManager* master = MasterDataManager::getInstance();
         state += "|" + std::to_string(user()->getOwnEpisodeList().size()) + "," +
@@ -204,7 +230,6 @@ protected:
 
     TempDirectory m_dir;
     ServerProcess m_server;
-
 };
 
 }  // namespace kestro_test
