@@ -17,11 +17,6 @@ bool authInFlight() {
            KRRequestManager::kStatusRequesting;
 }
 
-int pendingFaults(const kestro_test::ServerProcess& server) {
-    engine::JsonPtr state(Json::parse(server.state()));
-    return state ? state->getInt("faults", -1) : -1;
-}
-
 }  // namespace
 
 TEST_F(ApiTest, AuthenticationStoresTheTokenPair) {
@@ -56,7 +51,7 @@ TEST_F(ApiTest, AuthenticationIsRetriedEveryTwoSecondsUntilItSucceeds) {
         ASSERT_TRUE(runUntil([] { return !authInFlight(); }));
         EXPECT_TRUE(api()->m_bAuthAnswered);
         EXPECT_FALSE(api()->isAuthSuccess());
-        EXPECT_EQ(pendingFaults(m_server), total - failure);
+        EXPECT_EQ(pendingFaults(), total - failure);
         step(117);
         EXPECT_FALSE(authInFlight());
         step(6);

@@ -12,6 +12,7 @@
 #include "data/TutorialManager.h"
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
+#include "engine/base/Config.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/FileUtils.h"
@@ -29,6 +30,7 @@
 #include "tests/support/TempDirectory.h"
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -142,9 +144,20 @@ protected:
         ASSERT_TRUE(api()->isAuthSuccess());
     }
 
-    // Sends a request through `send(success, failure)` and waits for either callback.
+    // Faults queued at the server and not used yet.
+    int pendingFaults() const {
+        engine::JsonPtr state(Json::parse(m_server.state()));
+        return state ? state->getInt("faults", -1) : -1;
+    }
+
+    // A record of what one caller hears. It lives as long as the fixture: a popup still on
+    // screen when a test ends runs its callback while the fixture tears down.
+    Heard& listen() { return m_heard.emplace_back(); }
+
+    // Sends a request through `send(success, failure)` and waits for either callback (or a
+    // popup, which is left on screen).
     Heard call(const std::function<void(ApiManager::Callback, ApiManager::Callback)>& send) {
-        Heard heard;
+        Heard& heard = listen();
         send(successInto(heard), failureInto(heard));
         EXPECT_TRUE(runUntil([&heard] { return heard.answered() || !popups().empty(); }));
         return heard;
@@ -202,6 +215,31 @@ protected:
         MasterDataManager::getInstance()->loadI18nData();
     }
 
+    // Confirms every popup on screen, topmost first.
+    static void confirmPopupsIfAny() {
+        while (!popupNodes().empty()) {
+            const size_t before = popupNodes().size();
+            confirmPopup();
+            if (popupNodes().size() >= before) {
+                ADD_FAILURE() << "a popup does not close";
+                return;
+            }
+        }
+    }
+    // Waits for either callback, confirming any popup that comes first.
+    static bool waitAnswered(const Heard& heard) {
+        for (int round = 0; round < 5; ++round) {
+            if (!runUntil([&heard] { return heard.answered() || !popupNodes().empty(); })) {
+                return false;
+            }
+            confirmPopupsIfAny();
+            if (heard.answered()) {
+                return true;
+            }
+        }
+        return heard.answered();
+    }
+
     std::string readWritableFile(const std::string& name) const {
         std::ifstream in(m_dir.path() + name, std::ios::binary);
         std::stringstream text;
@@ -230,6 +268,7 @@ protected:
 
     TempDirectory m_dir;
     ServerProcess m_server;
+    std::deque<Heard> m_heard;
 };
 
 }  // namespace kestro_test
