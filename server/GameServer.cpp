@@ -1,14 +1,13 @@
-#include "server/GameServer.h"
+#include "server/GameServer_internal.h"
 
 #include "engine/base/Log.h"
-#include "server/ServerAnswer.h"
-#include "server/api/GameControl.h"
+#include "server/ServerAnswer_internal.h"
+#include "server/api/GameControl_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace server {
@@ -65,13 +64,13 @@ bool GameServer::start() {
     const GameSettings& settings = m_options.settings;
     std::string problem;
     if (settings.contentPath.empty()) {
-        engine::logWarning("server",
+        engine::logWarning("kestro-server",
                            "no story content set (KESTRO_SERVER_CONTENT_DB): no chapter can be opened");
     } else if (!m_content.load(settings.contentPath, settings.contentPassphrase, problem)) {
-        engine::logWarning("server", "story content: %s; no chapter can be opened", problem.c_str());
+        engine::logWarning("kestro-server", "story content: %s; no chapter can be opened", problem.c_str());
     }
     if (!m_storeVerifier.loadPublicKey(settings.storePublicKeyPath, problem)) {
-        engine::logWarning("server", "%s; no purchase can be granted", problem.c_str());
+        engine::logWarning("kestro-server", "%s; no purchase can be granted", problem.c_str());
     }
     if (m_options.bannerPort >= 0 && !m_banner.start(m_options.host, m_options.bannerPort)) {
         return false;
@@ -84,7 +83,7 @@ bool GameServer::start() {
     m_http->set_tcp_nodelay(true);
     m_http->set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-            std::fprintf(stderr, "kestro-server: internal error answering %s\n", req.path.c_str());
+            engine::logError("kestro-server", "internal error answering %s", req.path.c_str());
             res.status = 500;
             res.set_content("internal error", "text/plain");
         });
@@ -98,8 +97,7 @@ bool GameServer::start() {
         m_port = m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
     }
     if (m_port <= 0) {
-        std::fprintf(stderr, "kestro-server: cannot listen on %s:%d\n", m_options.host.c_str(),
-                     m_options.port);
+        engine::logError("kestro-server", "cannot listen on %s:%d", m_options.host.c_str(), m_options.port);
         return false;
     }
     return true;

@@ -1,11 +1,11 @@
 #include "engine/layout/LayoutReader.h"
 
-#include <cstdio>
 #include <set>
 
+#include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiDecoder.h"
-#include "engine/layout/LayoutFileNode.h"
+#include "engine/layout/LayoutFileNode_internal.h"
 #include "engine/layout/LayoutValue.h"
 #include "engine/layout/MemberVariableAssigner.h"
 #include "engine/layout/NodeLoader.h"
@@ -28,6 +28,11 @@ float g_resolutionScale = 1.0f;
 
 // Sub-layouts may nest, but not without end.
 constexpr size_t kMaxSubLayoutDepth = 16;
+
+// Diagnostics about a layout file name it where the area stands: "layout menu.ccbi: ...".
+std::string layoutArea(const std::string& fileName) {
+    return "layout " + fileName;
+}
 
 const char* targetName(int64_t target) {
     return target == static_cast<int64_t>(TargetType::Owner) ? "owner" : "document root";
@@ -102,7 +107,7 @@ void LayoutReader::fail(const std::string& message) {
 
 void LayoutReader::reportFailure() {
     if (!m_nested) {
-        std::fprintf(stderr, "layout %s: %s\n", m_fileName.c_str(), m_error.c_str());
+        logMessage(LogLevel::Error, layoutArea(m_fileName), m_error);
     }
 }
 
@@ -365,8 +370,8 @@ SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
     }
     if (!sheet.empty()) {
         if (!isResourcePath(sheet)) {
-            std::fprintf(stderr, "layout %s: the sheet \"%s\" lies outside the resource folder\n",
-                         m_fileName.c_str(), sheet.c_str());
+            logWarning(layoutArea(m_fileName).c_str(), "the sheet \"%s\" lies outside the resource folder",
+                       sheet.c_str());
             return nullptr;
         }
         // A sheet that cannot be read has said so once; it is not tried again by this reader.
@@ -375,13 +380,13 @@ SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
                 return loaded;
             }
         }
-        std::fprintf(stderr, "layout %s: the sheet \"%s\" has no frame \"%s\"\n", m_fileName.c_str(),
-                     sheet.c_str(), frame.c_str());
+        logWarning(layoutArea(m_fileName).c_str(), "the sheet \"%s\" has no frame \"%s\"", sheet.c_str(),
+                   frame.c_str());
         return nullptr;
     }
     if (!isResourcePath(frame)) {
-        std::fprintf(stderr, "layout %s: the picture \"%s\" lies outside the resource folder\n",
-                     m_fileName.c_str(), frame.c_str());
+        logWarning(layoutArea(m_fileName).c_str(), "the picture \"%s\" lies outside the resource folder",
+                   frame.c_str());
         return nullptr;
     }
     Texture2D* texture = TextureCache::getInstance()->addImage(frame);  // names the file when it fails
@@ -452,8 +457,8 @@ MenuHandler LayoutReader::resolveMenuItemSelector(const PropertyValue& block) {
         handler = m_resolver->onResolveMenuItemSelector(target, selector);
     }
     if (!handler) {
-        std::fprintf(stderr, "layout %s: menu selector \"%s\" of the %s is not resolved\n",
-                     m_fileName.c_str(), selector.c_str(), targetName(block.ints[0]));
+        logWarning(layoutArea(m_fileName).c_str(), "menu selector \"%s\" of the %s is not resolved",
+                   selector.c_str(), targetName(block.ints[0]));
     }
     return handler;
 }
@@ -472,8 +477,8 @@ ControlHandler LayoutReader::resolveControlSelector(const PropertyValue& block) 
         handler = m_resolver->onResolveControlSelector(target, selector);
     }
     if (!handler) {
-        std::fprintf(stderr, "layout %s: control selector \"%s\" of the %s is not resolved\n",
-                     m_fileName.c_str(), selector.c_str(), targetName(block.ints[0]));
+        logWarning(layoutArea(m_fileName).c_str(), "control selector \"%s\" of the %s is not resolved",
+                   selector.c_str(), targetName(block.ints[0]));
     }
     return handler;
 }
@@ -494,9 +499,8 @@ void LayoutReader::resolveCallbacks(const LayoutDocument& document) {
                 handler = m_resolver->onResolveCallFuncSelector(target, callback.name);
             }
             if (!handler) {
-                std::fprintf(stderr, "layout %s: callback \"%s\" of the %s is not resolved\n",
-                             m_fileName.c_str(), callback.name.c_str(),
-                             targetName(static_cast<int64_t>(callback.target)));
+                logWarning(layoutArea(m_fileName).c_str(), "callback \"%s\" of the %s is not resolved",
+                           callback.name.c_str(), targetName(static_cast<int64_t>(callback.target)));
                 continue;
             }
             m_animationManager->setCallbackHandler(timeline.sequenceId, index, std::move(handler));

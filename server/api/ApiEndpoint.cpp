@@ -1,8 +1,8 @@
-#include "server/api/ApiEndpoint.h"
+#include "server/api/ApiEndpoint_internal.h"
 
-#include "server/AuthEndpoint.h"
-#include "server/PercentCodec.h"
-#include "server/ServerAnswer.h"
+#include "server/AuthEndpoint_internal.h"
+#include "server/PercentCodec_internal.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <httplib.h>
 

@@ -1,8 +1,8 @@
-#include "server/api/GameRules.h"
+#include "server/api/GameRules_internal.h"
 
 #include "engine/base/Log.h"
-#include "server/CleanText.h"
-#include "server/api/GameRules_internal.h"
+#include "server/CleanText_internal.h"
+#include "server/api/RuleHandlers_internal.h"
 
 #include <charconv>
 #include <cmath>

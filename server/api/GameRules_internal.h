@@ -1,69 +1,63 @@
-// Shared by the files that implement GameRules: the state one item's handler works with, the
-// parameter readers and the balance helpers.
+// server/api: the game's API ("/api") on the reference server. ApiEndpoint checks a request
+// (maintenance, OAuth signature and nonce, app version) and reads its request list
+// (RequestList); GameRules applies the items; GameStore (server/storage) keeps the players.
+//
+// GameRules is the one place where the game's rules live: what each API code checks, changes
+// and answers. A list is applied item by item, in list order, inside one GameStore update: when
+// every item succeeds the answer has status 0 and one result per code, and all changes are kept
+// together; when one item is refused the answer has status 2 with a title and a message for the
+// player, and nothing of the list is kept. The rules read the clock once per list, so every
+// item of a list sees the same time. server/README.md lists every rule.
 #pragma once
 
 #include "engine/storage/Json.h"
-#include "server/api/GameRules.h"
+#include "server/api/GameSettings_internal.h"
+#include "server/api/RequestList.h"
+#include "server/api/StoreVerifier_internal.h"
+#include "server/api/StoryContent_internal.h"
+#include "server/storage/GameStore.h"
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <vector>
 
-namespace server::rules {
+namespace server {
 
-// One item being applied.
-struct Call {
-    const GameSettings& settings;
-    const StoryContent& content;
-    const StoreVerifier& verifier;
-    GameStore::Transaction& transaction;
-    Account& account;
-    const RequestItem& item;
-    int64_t now;
-    int64_t today;
-    // Episodes whose save an item of this list changed: 030014 answers their saves.
-    std::set<int>& touchedEpisodes;
+class GameRules {
+public:
+    struct Answer {
+        int status = 0;  // 0 on success, 2 when an item was refused or the storage failed
+        std::string title;
+        std::string message;
+        engine::JsonPtr responseList;  // one member per code of the list, on success
+    };
 
-    engine::JsonPtr result;  // the item's member of the response list
-    std::string title;       // set, with the message, when the item is refused
-    std::string message;
+    // Seconds after the status timestamp at which a free story ticket falls due (the game counts
+    // the same 9000 seconds for its notification).
+    static const int64_t kTicketSeconds = 9000;
+    // Highest balance of each currency; a grant beyond it is refused.
+    static const int64_t kMaxBalance = 999999999;
 
-    // Refuses the item; returns false so that a handler can end with `return call.refuse(...)`.
-    bool refuse(std::string refusalTitle, std::string refusalMessage) {
-        title = std::move(refusalTitle);
-        message = std::move(refusalMessage);
-        return false;
-    }
-    // The refusal of parameters that do not read as the code's parameters.
-    bool malformed() {
-        return refuse("Request refused",
-                      "The game sent a request the server cannot read (" + item.code + ").");
-    }
-    void setResult(engine::Json* value) { result.reset(value); }
+    // All four are kept by reference and must outlive the rules; they are only read, except the
+    // store. Thread-safe: every call works on its own update.
+    GameRules(const GameSettings& settings, const StoryContent& content, const StoreVerifier& verifier,
+              GameStore& store);
+
+    static bool isKnownCode(const std::string& code);
+
+    // Applies a list for the account of a device at the server's time `now`.
+    Answer apply(const std::string& accountId, int64_t now, const std::vector<RequestItem>& items);
+
+    // The state of a new account created at `now`.
+    Account welcome(int64_t now) const;
+    // The calendar day of `now` in the server's time zone (days since 1970).
+    int64_t dayOf(int64_t now) const;
+
+private:
+    const GameSettings& m_settings;
+    const StoryContent& m_content;
+    const StoreVerifier& m_verifier;
+    GameStore& m_store;
 };
 
-// Parameter readers: false when the member is missing or not of its kind. Integers may come as
-// JSON numbers (integral) or as decimal text, and must lie within [low, high].
-bool readInt(const engine::Json* params, const char* name, int64_t low, int64_t high, int64_t& out);
-bool readInt(const engine::Json* params, const char* name, int low, int high, int& out);
-// Strings: at most `maxBytes` bytes.
-bool readString(const engine::Json* params, const char* name, size_t maxBytes, std::string& out);
-
-// Adds `count` of an asset to the account; false (nothing changed) for an unknown asset or when
-// the balance would pass GameRules::kMaxBalance.
-bool grantAsset(Account& account, int assetId, int64_t count, int64_t now);
-// Takes one story ticket; when the player is left with one or none, the free-ticket clock
-// starts now (unless it runs already).
-void spendStoryTicket(Account& account, int64_t now);
-
-engine::Json* integer(int64_t value);
-
-// Store handlers (StoreRules.cpp).
-bool purchaseIos(Call& call);
-bool restoreIos(Call& call);
-bool purchaseAndroid(Call& call);
-bool redeliverAndroid(Call& call);
-bool purchaseAmazon(Call& call);
-bool redeliverAmazon(Call& call);
-
-}  // namespace server::rules
+}  // namespace server

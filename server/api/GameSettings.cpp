@@ -1,4 +1,4 @@
-#include "server/api/GameSettings.h"
+#include "server/api/GameSettings_internal.h"
 
 #include "engine/base/Config.h"
 

@@ -1,9 +1,9 @@
 // The store's codes (040004 to 040009): purchases are granted only on a proof the sandbox
 // store's key verifies, each proof once, to one account; re-delivery lists answer what the game
 // may finish.
-#include "server/api/GameRules_internal.h"
+#include "server/api/RuleHandlers_internal.h"
 
-#include "server/CleanText.h"
+#include "server/CleanText_internal.h"
 
 namespace server::rules {
 

@@ -1,4 +1,4 @@
-#include "server/api/StoryContent.h"
+#include "server/api/StoryContent_internal.h"
 
 #include "engine/base/Log.h"
 
@@ -145,11 +145,11 @@ bool StoryContent::load(const std::string& path, const std::string& passphrase, 
             }
         }
     } else {
-        engine::logWarning("server", "%s has no scenes table: no story has pages", path.c_str());
+        engine::logWarning("kestro-server", "%s has no scenes table: no story has pages", path.c_str());
     }
     if (skipped > 0) {
-        engine::logWarning("server", "%s: %d story or page rows skipped (bad or repeated ids)", path.c_str(),
-                           skipped);
+        engine::logWarning("kestro-server", "%s: %d story or page rows skipped (bad or repeated ids)",
+                           path.c_str(), skipped);
     }
     return true;
 }

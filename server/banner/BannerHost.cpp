@@ -1,9 +1,9 @@
-#include "server/banner/BannerHost.h"
+#include "server/banner/BannerHost_internal.h"
 
 #include "engine/base/Log.h"
 #include "engine/storage/Json.h"
-#include "server/PercentCodec.h"
-#include "server/ServerAnswer.h"
+#include "server/PercentCodec_internal.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <httplib.h>
 
@@ -63,13 +63,13 @@ bool BannerHost::start(const std::string& host, int port) {
                 [this](const httplib::Request& req, httplib::Response& res) { answerPicture(req, res); });
     m_port = port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
     if (m_port <= 0) {
-        engine::logError("server", "cannot listen for banners on %s:%d", host.c_str(), port);
+        engine::logError("kestro-server", "cannot listen for banners on %s:%d", host.c_str(), port);
         return false;
     }
     for (const char* banner : {"a", "b"}) {
         std::string bytes;
         if (!readPicture(fileName(banner), bytes)) {
-            engine::logWarning("server", "banner %s is missing from the banner folder \"%s\"", banner,
+            engine::logWarning("kestro-server", "banner %s is missing from the banner folder \"%s\"", banner,
                                m_settings.bannerFolder.c_str());
         }
     }

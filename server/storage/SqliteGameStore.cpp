@@ -1,8 +1,8 @@
 #include "server/storage/SqliteGameStore.h"
 
 #include "engine/base/Log.h"
-#include "server/storage/AccountCodec.h"
-#include "server/storage/SqliteStatement.h"
+#include "server/storage/AccountCodec_internal.h"
+#include "server/storage/SqliteStatement_internal.h"
 
 #include <sqlite3.h>
 
@@ -67,7 +67,7 @@ public:
             insert.bind(3, receipt.productId);
             insert.bind(4, receipt.grantedAt);
             if (insert.step() != SQLITE_DONE) {
-                engine::logError("server", "storage: %s", sqlite3_errmsg(m_db));
+                engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(m_db));
                 return false;
             }
         }
@@ -93,7 +93,7 @@ bool SqliteGameStore::open(const std::string& path, const std::string& passphras
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        engine::logError("server", "cannot open database %s: %s", path.c_str(),
+        engine::logError("kestro-server", "cannot open database %s: %s", path.c_str(),
                          m_db ? sqlite3_errmsg(m_db) : "out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -101,7 +101,7 @@ bool SqliteGameStore::open(const std::string& path, const std::string& passphras
     }
     if (!passphrase.empty() &&
         sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
-        engine::logError("server", "cannot key database %s", path.c_str());
+        engine::logError("kestro-server", "cannot key database %s", path.c_str());
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -116,7 +116,7 @@ bool SqliteGameStore::open(const std::string& path, const std::string& passphras
                      " key TEXT PRIMARY KEY, account TEXT NOT NULL, product TEXT NOT NULL,"
                      " granted_at INTEGER NOT NULL)");
     if (!ready) {
-        engine::logError("server", "%s is not a server database for this pass phrase", path.c_str());
+        engine::logError("kestro-server", "%s is not a server database for this pass phrase", path.c_str());
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -135,7 +135,7 @@ void SqliteGameStore::close() {
 bool SqliteGameStore::execute(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        engine::logError("server", "storage: %s", error ? error : "error");
+        engine::logError("kestro-server", "storage: %s", error ? error : "error");
         sqlite3_free(error);
         return false;
     }
@@ -154,13 +154,13 @@ bool SqliteGameStore::readLocked(const std::string& accountId, Account& account,
         return true;
     }
     if (result != SQLITE_ROW) {
-        engine::logError("server", "storage: %s", sqlite3_errmsg(m_db));
+        engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(m_db));
         return false;
     }
     account = Account();
     if (!decodeAccount(query.text(0), account)) {
         // Never replaced by a fresh account: the player's state stays as it is on disk.
-        engine::logError("server", "storage: the stored state of an account is damaged");
+        engine::logError("kestro-server", "storage: the stored state of an account is damaged");
         return false;
     }
     account.id = accountId;
@@ -208,7 +208,7 @@ GameStore::Outcome SqliteGameStore::update(const std::string& accountId, const A
         write.bind(3, static_cast<int64_t>(std::time(nullptr)));
         written = write.step() == SQLITE_DONE;
         if (!written) {
-            engine::logError("server", "storage: %s", sqlite3_errmsg(m_db));
+            engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(m_db));
         }
     }
     if (!written || !transaction.writeReceipts() || !execute("COMMIT")) {

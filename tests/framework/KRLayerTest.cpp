@@ -18,7 +18,7 @@ public:
     }
 };
 
-using KRLayerTest = SceneManagerTest;
+using KRLayerTest = KRSceneManagerTest;
 
 TEST_F(KRLayerTest, PhasesStopPropagationByStartLocation) {
     TestLayer* layer = TestLayer::create();

@@ -26,12 +26,12 @@ struct ApiAnswer {
     }
     std::string text(const char* name) const { return root ? root->getString(name) : ""; }
     // The result of one code in the response list, or nullptr.
-    const engine::Json* item(const char* code) const {
+    const engine::Json* item(const char* apiCode) const {
         const engine::Json* list = root ? root->getMember("responseList") : nullptr;
-        return list ? list->getMember(code) : nullptr;
+        return list ? list->getMember(apiCode) : nullptr;
     }
-    int number(const char* code, const char* name) const {
-        const engine::Json* result = item(code);
+    int number(const char* apiCode, const char* name) const {
+        const engine::Json* result = item(apiCode);
         return result ? result->getInt(name, -1) : -1;
     }
 };

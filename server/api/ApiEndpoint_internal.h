@@ -7,10 +7,10 @@
 // (GameRules).
 #pragma once
 
-#include "server/OAuthVerifier.h"
-#include "server/ServerClock.h"
+#include "server/OAuthVerifier_internal.h"
+#include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
-#include "server/api/GameRules.h"
+#include "server/api/GameRules_internal.h"
 
 namespace httplib {
 struct Request;

@@ -1,7 +1,9 @@
-// server/: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
+// server: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
 // OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status", its own page-encrypted
 // SQLite storage (ServerStore). It reads the same settings file as the game (engine::Config)
-// for the consumer credentials and its database pass phrase.
+// for the consumer credentials and its database pass phrase, and reports through the engine's
+// log; nothing else of the engine. Depends on cpp-httplib, OpenSSL, cJSON and SQLite3 Multiple
+// Ciphers.
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
@@ -13,18 +15,18 @@
 // While maintenance is on, /auth and /api answer status 100 with its title and message.
 #pragma once
 
-#include "server/AuthEndpoint.h"
-#include "server/FaultInjector.h"
-#include "server/OAuthVerifier.h"
-#include "server/ServerClock.h"
+#include "server/AuthEndpoint_internal.h"
+#include "server/FaultInjector_internal.h"
+#include "server/OAuthVerifier_internal.h"
+#include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
-#include "server/api/ApiEndpoint.h"
-#include "server/api/GameRules.h"
-#include "server/api/GameSettings.h"
-#include "server/api/ServerSwitches.h"
-#include "server/api/StoreVerifier.h"
-#include "server/api/StoryContent.h"
-#include "server/banner/BannerHost.h"
+#include "server/api/ApiEndpoint_internal.h"
+#include "server/api/GameRules_internal.h"
+#include "server/api/GameSettings_internal.h"
+#include "server/api/ServerSwitches_internal.h"
+#include "server/api/StoreVerifier_internal.h"
+#include "server/api/StoryContent_internal.h"
+#include "server/banner/BannerHost_internal.h"
 #include "server/storage/SqliteGameStore.h"
 
 #include <functional>

@@ -16,7 +16,7 @@ class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            engine::logError("server", "storage: %s", sqlite3_errmsg(db));
+            engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(db));
             m_statement = nullptr;
         }
     }

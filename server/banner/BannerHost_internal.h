@@ -7,8 +7,8 @@
 // the picture, so a changed picture under the same name reads as a new banner.
 #pragma once
 
-#include "server/api/GameSettings.h"
-#include "server/api/ServerSwitches.h"
+#include "server/api/GameSettings_internal.h"
+#include "server/api/ServerSwitches_internal.h"
 
 #include <memory>
 #include <string>
