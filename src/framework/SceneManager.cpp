@@ -14,17 +14,37 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "shop/ConsumeRubyUI.h"
+#include "shop/ConsumeTicket.h"
+#include "shop/ExchangeMenu.h"
+#include "shop/GetRubyUI.h"
+#include "shop/NotEnoughRuby.h"
+#include "shop/NotEnoughTicket.h"
+#include "shop/ShopContent.h"
+#include "shop/ShopItem.h"
+#include "shop/ShopUI.h"
+#include "shop/TicketMenu.h"
 #include "story/LabelAttributedBMFontLoader.h"
 
 namespace {
 
 constexpr const char* kPopupLayout = "popup_message.ccbi";
+constexpr const char* kConsumeRubyLayout = "consume_ruby.ccbi";
 
 engine::Node* readLayout(const char* layout) {
     kestro::KRResourceManager* resources = kestro::KRResourceManager::s_pInstance;
     return resources != nullptr
                ? resources->createNodeFromResource(layout, kestro::KRResourceManager::kLayoutDirectory)
                : nullptr;
+}
+
+// A layout that built a node of another class (one that built nothing has said so already).
+void reportWrongRoot(const engine::Node* root, const char* layout, const char* expected, const char* what) {
+    if (root != nullptr) {
+        const std::string area =
+            std::string("layout ") + kestro::KRResourceManager::kLayoutDirectory + layout;
+        engine::logError(area.c_str(), "root is not a %s, %s not shown", expected, what);
+    }
 }
 
 }  // namespace
@@ -57,7 +77,17 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
+    library->registerNodeLoader("ShopUI", engine::GenericNodeLoader<ShopUI>::create());
+    library->registerNodeLoader("NotEnoughRuby", engine::GenericNodeLoader<NotEnoughRuby>::create());
+    library->registerNodeLoader("NotEnoughTicket", engine::GenericNodeLoader<NotEnoughTicket>::create());
+    library->registerNodeLoader("ShopContent", engine::GenericNodeLoader<ShopContent>::create());
+    library->registerNodeLoader("ShopItem", engine::GenericNodeLoader<ShopItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("ConsumeRubyUI", engine::GenericNodeLoader<ConsumeRubyUI>::create());
+    library->registerNodeLoader("TicketMenu", engine::GenericNodeLoader<TicketMenu>::create());
+    library->registerNodeLoader("ExchangeMenu", engine::GenericNodeLoader<ExchangeMenu>::create());
+    library->registerNodeLoader("ConsumeTicket", engine::GenericNodeLoader<ConsumeTicket>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }
@@ -104,16 +134,26 @@ void SceneManager::openTwoButtonPopup(const char* title, const char* message, st
     _openPopup(title, message, std::move(first), std::move(second), 1);
 }
 
+void SceneManager::openConsumeRuby(const char* message, int rubies, std::function<void()> first,
+                                   std::function<void()> second) {
+    engine::Node* root = readLayout(kConsumeRubyLayout);
+    auto* dialog = dynamic_cast<ConsumeRubyUI*>(root);
+    if (dialog == nullptr) {
+        reportWrongRoot(root, kConsumeRubyLayout, "ConsumeRubyUI", "dialog");
+        return;
+    }
+    dialog->setMessage(message != nullptr ? message : "");
+    dialog->setCallback(std::move(first), std::move(second));
+    dialog->setConsumeRuby(rubies);
+    kestro::KRUIManager::s_pInstance->beginDialog(dialog);
+}
+
 void SceneManager::_openPopup(const char* title, const char* message, std::function<void()> first,
                               std::function<void()> second, int buttonState) {
     engine::Node* root = readLayout(kPopupLayout);
     auto* popup = dynamic_cast<PopupMessage*>(root);
     if (popup == nullptr) {
-        if (root != nullptr) {
-            const std::string area =
-                std::string("layout ") + kestro::KRResourceManager::kLayoutDirectory + kPopupLayout;
-            engine::logError(area.c_str(), "root is not a PopupMessage, popup not shown");
-        }
+        reportWrongRoot(root, kPopupLayout, "PopupMessage", "popup");
         return;
     }
     popup->setTitle(title != nullptr ? title : "");

@@ -16,7 +16,7 @@ class KRScene;
 // a layout loader for every layout class with the engine's shared loader library. Switching the
 // logical scene and replacing the content of the game layer (the current full screen) or of the
 // dialog layer take effect two frames later (see kestro::KRSceneManager); the standard message
-// popups are opened here. It holds no state of its own.
+// popups and the ruby confirmation are opened here. It holds no state of its own.
 //
 // Layouts are read through KRResourceManager from "ccbi_files/" and must have been loaded into
 // its cache. A layout that builds nothing, or whose root is not of the class an operation
@@ -48,6 +48,12 @@ public:
                             std::function<void()> second);
     void openTwoButtonPopup(const char* title, const char* message, std::function<void()> first,
                             std::function<void()> second);
+
+    // The ruby confirmation "consume_ruby.ccbi" (ConsumeRubyUI) asking for `rubies`: `first` runs
+    // after it closed through its consume button, `second` after cancel or a touch outside.
+    // The message is shown as given (already localised).
+    void openConsumeRuby(const char* message, int rubies, std::function<void()> first,
+                         std::function<void()> second);
 
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;

@@ -1,0 +1,198 @@
+#include "shop/ShopItem.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/input/Touch.h"
+#include "engine/text/Label.h"
+#include "engine/ui/ScrollView.h"
+#include "net/ApiManager.h"
+#include "shop/ShopServices.h"
+#include "shop/ShopSupport_internal.h"
+#include "story/GameManager.h"
+
+namespace {
+
+constexpr int kBuyButton = 1;
+
+// One purchase at a time: the store shows one payment sheet, and two grants racing for the same
+// status refresh would leave the rows' locks and messages in a muddle.
+bool s_purchaseRunning = false;
+
+bool isOfferedPrice(int price) {
+    return price >= 0 && price <= ShopItem::kMaxPrice;
+}
+
+}  // namespace
+
+ShopItem* ShopItem::create() {
+    return kestro::createLayoutNode<ShopItem>();
+}
+
+ShopItem::ShopItem() {
+    _clear();
+}
+
+ShopItem::~ShopItem() {
+    _destroy();
+}
+
+void ShopItem::_clear() {
+    m_isExchange = false;
+    m_exchangeProduct = MasterDataManager::ExchangeProduct();
+    m_product = MasterDataManager::Product();
+}
+
+void ShopItem::_destroy() {
+    m_ticket.reset();
+    m_ruby.reset();
+    m_num.reset();
+    m_price.reset();
+    m_description.reset();
+}
+
+bool ShopItem::isPurchaseRunning() {
+    return s_purchaseRunning;
+}
+
+bool ShopItem::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
+    _setButtonListener(name, node);
+    if (target != this || name == nullptr) {
+        return false;
+    }
+    using shop_support::bindMember;
+    if (std::strcmp(name, "ticket") == 0) {
+        return bindMember(m_ticket, node);
+    }
+    if (std::strcmp(name, "ruby") == 0) {
+        return bindMember(m_ruby, node);
+    }
+    if (std::strcmp(name, "num") == 0) {
+        return bindMember(m_num, node);
+    }
+    if (std::strcmp(name, "price") == 0) {
+        return bindMember(m_price, node);
+    }
+    if (std::strcmp(name, "description") == 0) {
+        return bindMember(m_description, node);
+    }
+    return false;
+}
+
+void ShopItem::_showIcon(int assetId) {
+    if (assetId != shop_support::kAssetRuby && assetId != shop_support::kAssetStoryTicket) {
+        return;
+    }
+    const bool ruby = assetId == shop_support::kAssetRuby;
+    if (m_ruby) {
+        m_ruby->setVisible(ruby);
+    }
+    if (m_ticket) {
+        m_ticket->setVisible(!ruby);
+    }
+}
+
+void ShopItem::setProduct(const MasterDataManager::Product& product) {
+    _showIcon(product.assetId);
+    const std::string price =
+        isOfferedPrice(product.price) ? product.currency + " " + std::to_string(product.price) : "-";
+    shop_support::writeText(m_price.get(), price);
+    shop_support::writeText(m_num.get(), "x" + std::to_string(product.assetCount));
+    if (m_description) {
+        m_description->setVisible(false);
+    }
+    m_product = product;
+    m_isExchange = false;
+}
+
+void ShopItem::setExchangeProduct(const MasterDataManager::ExchangeProduct& product) {
+    _showIcon(product.exchangeAssetId);
+    shop_support::writeText(m_price.get(), std::to_string(product.assetCount) + "pt");
+    shop_support::writeText(m_num.get(), "x" + std::to_string(product.exchangeAssetCount));
+    if (m_description) {
+        m_description->setVisible(false);
+    }
+    m_exchangeProduct = product;
+    m_isExchange = true;
+}
+
+bool ShopItem::_isOnView(engine::Touch* touch) const {
+    // The scroll view clips what it draws, not where its rows take touches.
+    for (const engine::Node* node = getParent(); node != nullptr; node = node->getParent()) {
+        if (const auto* view = dynamic_cast<const engine::ScrollView*>(node)) {
+            const engine::Vec2 local = view->convertToNodeSpace(touch->getLocation());
+            const engine::Size& size = view->getViewSize();
+            return local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
+        }
+    }
+    return true;
+}
+
+bool ShopItem::onTap(kestro::KRButton* button, engine::Touch* touch) {
+    if (isLocked() || button->getButtonId() != kBuyButton || (touch != nullptr && !_isOnView(touch))) {
+        return true;
+    }
+    if (m_isExchange) {
+        _exchange();
+    } else {
+        _buy();
+    }
+    return true;
+}
+
+void ShopItem::_exchange() {
+    ApiManager* api = ApiManager::getInstance();
+    if (api == nullptr || shop_support::points() < m_exchangeProduct.assetCount) {
+        return;
+    }
+    setLocked(true);
+    GameManager::playConfirmSE();
+    engine::RefPtr<ShopItem> self(this);
+    auto unlock = [self](Json*) { self->setLocked(false); };
+    api->requestExchangeAsset(
+        m_exchangeProduct.exchangeAssetId, m_exchangeProduct.exchangeAssetCount,
+        [unlock](Json*) {
+            shop_support::showMessage(shop_support::message("MS_EXCHANGE_COMPLETE"));
+            if (ApiManager* again = ApiManager::getInstance()) {
+                again->requestUserStatus(unlock, unlock);
+            }
+        },
+        unlock);
+}
+
+void ShopItem::_buy() {
+    if (s_purchaseRunning) {
+        return;
+    }
+    if (!isOfferedPrice(m_product.price) || m_product.productId.empty()) {
+        shop_support::showMessage(shop_support::message("MS_PRODUCT_UNAVAILABLE"));
+        return;
+    }
+    setLocked(true);
+    s_purchaseRunning = true;
+    GameManager::playConfirmSE();
+    engine::RefPtr<ShopItem> self(this);
+    engine::RefPtr<kestro::KRNode> loading(shop_support::openLoading());
+    ShopServices::buy(
+        m_product.productId,
+        [self, loading](int, const char*) {
+            s_purchaseRunning = false;
+            shop_support::closeLoading(loading.get());
+            ApiManager* api = ApiManager::getInstance();
+            if (api == nullptr) {
+                self->setLocked(false);
+                return;
+            }
+            api->requestUserStatus(
+                [self](Json*) {
+                    self->setLocked(false);
+                    shop_support::showMessage(shop_support::message("MS_BUY_COMPLETE"));
+                },
+                [self](Json*) { self->setLocked(false); });
+        },
+        [self, loading](int, const char*) {
+            s_purchaseRunning = false;
+            shop_support::closeLoading(loading.get());
+            self->setLocked(false);
+        });
+}
