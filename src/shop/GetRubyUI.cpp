@@ -42,14 +42,16 @@ bool GetRubyUI::onRegisterVariable(engine::Ref* target, const char* name, engine
     if (target != this || name == nullptr) {
         return false;
     }
-    if (std::strcmp(name, "title") == 0 && shop_support::bindMember(m_title, node)) {
-        shop_support::translate(m_title.get());
-        return true;
-    }
     if (std::strcmp(name, "ruby_num") == 0) {
         return shop_support::bindMember(m_ruby_num, node);
     }
-    return false;
+    if (!shop_support::translateMember(name, node, "title")) {
+        return false;
+    }
+    if (std::strcmp(name, "title") == 0) {
+        shop_support::bindMember(m_title, node);
+    }
+    return true;
 }
 
 void GetRubyUI::onStart() {

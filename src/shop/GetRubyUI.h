@@ -10,9 +10,9 @@ class Label;
 }
 
 // The notice of rubies received ("get_ruby.ccbi"), opened by the story player when finishing a
-// story granted rubies. "title" is a translated label (its layout text is a message key);
-// "ruby_num" shows the player's rubies, redrawn every 0.3 seconds so that the grant appears as
-// soon as the status has it. Button 1 closes it; a touch outside does not. Main thread only.
+// story granted rubies. "title" and every member whose name begins with it are translated labels (their
+// layout texts are message keys); "ruby_num" shows the player's rubies, redrawn every 0.3 seconds so that the
+// grant appears as soon as the status has it. Button 1 closes it; a touch outside does not. Main thread only.
 class GetRubyUI : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
     static GetRubyUI* create();

@@ -46,6 +46,7 @@ void ShopItem::_clear() {
 void ShopItem::_destroy() {
     m_ticket.reset();
     m_ruby.reset();
+    m_ending_ticket.reset();
     m_num.reset();
     m_price.reset();
     m_description.reset();
@@ -67,6 +68,9 @@ bool ShopItem::onRegisterVariable(engine::Ref* target, const char* name, engine:
     if (std::strcmp(name, "ruby") == 0) {
         return bindMember(m_ruby, node);
     }
+    if (std::strcmp(name, "ending_ticket") == 0) {
+        return bindMember(m_ending_ticket, node);
+    }
     if (std::strcmp(name, "num") == 0) {
         return bindMember(m_num, node);
     }
@@ -80,15 +84,20 @@ bool ShopItem::onRegisterVariable(engine::Ref* target, const char* name, engine:
 }
 
 void ShopItem::_showIcon(int assetId) {
-    if (assetId != shop_support::kAssetRuby && assetId != shop_support::kAssetStoryTicket) {
+    const std::pair<engine::Node*, int> icons[] = {{m_ruby.get(), shop_support::kAssetRuby},
+                                                   {m_ticket.get(), shop_support::kAssetStoryTicket},
+                                                   {m_ending_ticket.get(), shop_support::kAssetEndingTicket}};
+    bool known = false;
+    for (const auto& [icon, shownFor] : icons) {
+        known = known || assetId == shownFor;
+    }
+    if (!known) {
         return;
     }
-    const bool ruby = assetId == shop_support::kAssetRuby;
-    if (m_ruby) {
-        m_ruby->setVisible(ruby);
-    }
-    if (m_ticket) {
-        m_ticket->setVisible(!ruby);
+    for (const auto& [icon, shownFor] : icons) {
+        if (icon != nullptr) {
+            icon->setVisible(assetId == shownFor);
+        }
     }
 }
 

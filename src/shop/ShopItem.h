@@ -10,8 +10,8 @@ class Label;
 }
 
 // One row of the shop list ("shop_item.ccbi"): a product bought through the store, or an
-// exchange of points for goods. Members: the icons "ticket" and "ruby", the labels "num" (how
-// many the row gives) and "price", and "description" (hidden). Its button with id 1 buys or
+// exchange of points for goods. Members: the icons "ticket", "ruby" and "ending_ticket", the
+// labels "num" (how many the row gives) and "price", and "description" (hidden). Its button with id 1 buys or
 // exchanges; the row locks until the chain of requests it started has answered.
 //
 // A product row hands the purchase to ShopServices::buy, shows the busy overlay meanwhile,
@@ -34,7 +34,8 @@ public:
     static ShopItem* create();
 
     // Fills the row with a product: its asset's icon ("ruby" for rubies, "ticket" for story
-    // tickets, both left alone for other assets), "x<count>" and "<currency> <price>".
+    // tickets, "ending_ticket" for ending tickets, the others hidden; all left alone for other
+    // assets), "x<count>" and "<currency> <price>" ("-" for a price the row does not offer).
     void setProduct(const MasterDataManager::Product& product);
     // Fills the row with an exchange: the icon of what it gives, "x<count>" and "<points>pt".
     void setExchangeProduct(const MasterDataManager::ExchangeProduct& product);
@@ -64,6 +65,7 @@ private:
 
     engine::RefPtr<engine::Node> m_ticket;
     engine::RefPtr<engine::Node> m_ruby;
+    engine::RefPtr<engine::Node> m_ending_ticket;
     engine::RefPtr<engine::Label> m_num;
     engine::RefPtr<engine::Label> m_price;
     engine::RefPtr<engine::Node> m_description;
