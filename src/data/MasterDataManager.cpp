@@ -12,6 +12,8 @@
 #include "story/StoryMasterData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 MasterDataManager* MasterDataManager::s_pInstance = nullptr;
@@ -19,6 +21,17 @@ MasterDataManager* MasterDataManager::s_pInstance = nullptr;
 namespace {
 
 using JsonPtr = std::unique_ptr<Json>;
+
+// Whole units of a store price given in millionths. A price the store cannot mean (not a number,
+// negative, beyond an int) becomes -1, which the shop shows as not for sale.
+int priceOfMicros(double micros) {
+    const double units = micros / 1000000.0;
+    if (!std::isfinite(units) || units < 0.0 ||
+        units > static_cast<double>(std::numeric_limits<int>::max())) {
+        return -1;
+    }
+    return static_cast<int>(units);
+}
 
 JsonPtr selectAll(const std::string& table) {
     return JsonPtr(KRSQLiteUtil::select(table, "", "*"));
@@ -309,8 +322,8 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
             const std::string productId = record::readString(detail.get(), "productId");
             for (Product& product : m_products) {
                 if (product.productId == productId) {
-                    product.price = static_cast<int>(
-                        record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0);
+                    product.price =
+                        priceOfMicros(record::readDouble(detail.get(), "price_amount_micros", 0.0));
                     product.currency = record::readString(detail.get(), "price_currency_code");
                     product.storeDetail = text;
                 }

@@ -1,0 +1,251 @@
+// Test support for the shop screens and the ticket dialogs: the game's managers, the reference
+// server on loopback and the screen stack on headless GL (the API fixture), with the game's own
+// layouts and messages from the build, the server's story content as the game's "main.db", and
+// the player logged in. Screens are driven by taps through the real touch dispatcher.
+//
+// The store purchase flow is not part of this build yet; `useSandboxStore` puts in its place a
+// stand-in that does what the flow does once the store has charged: it sends purchase data signed
+// with the sandbox store's key (or a forger's) to the server, which grants the goods.
+#pragma once
+
+#include "data/MasterDataManager.h"
+#include "engine/base/Log.h"
+#include "engine/layout/NodeLoader.h"
+#include "engine/layout/NodeLoaderLibrary.h"
+#include "engine/render/Image.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/text/Label.h"
+#include "framework/KRButton.h"
+#include "framework/KRUIManager.h"
+#include "shop/ShopServices.h"
+#include "tests/engine/RenderTestSupport.h"
+#include "tests/net/ApiFixture.h"
+#include "tests/server/SandboxSigner.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestro_test {
+
+// The busy overlay's class belongs to the title screens, which this build does not have yet: a
+// stand-in with its presentation (no outside-touch close, no animations) reads "loading.ccbi".
+class BusyOverlay : public kestro::KRNode {
+public:
+    static BusyOverlay* create() { return kestro::createLayoutNode<BusyOverlay>(); }
+
+protected:
+    BusyOverlay() {
+        m_isOutSideTouchClose = false;
+        m_openAnimationType = 0;
+        m_closeAnimationType = 0;
+    }
+
+private:
+    friend BusyOverlay* kestro::createLayoutNode<BusyOverlay>();
+};
+
+// The offer wall and video ads as scripted by a test.
+struct ScriptedRewards {
+    bool connected = true;
+    bool videoWatched = true;
+    int videos = 0;
+    int offerWallShown = 0;
+    int syncs = 0;
+    int interstitials = 0;
+    bool synced = false;
+};
+
+class ShopTest : public ApiTest {
+protected:
+    static constexpr const char* kPackage = "org.kestro.novel";
+
+    void SetUp() override {
+        // The server's stories are the game's too, so that pages spent on exist on both sides.
+        ASSERT_TRUE(writeContentFixture(m_dir.path() + "main.db"));
+        std::filesystem::copy_file(std::string(KESTRO_BINARY_DIR) + "/resources/tmp/i18n.db",
+                                   m_dir.path() + "i18n.db");
+        ApiTest::SetUp();
+        engine::NodeLoaderLibrary::getShared()->registerNodeLoader(
+            "Loading", engine::GenericNodeLoader<BusyOverlay>::create());
+        for (const char* layout :
+             {"shop.ccbi", "shop_item.ccbi", "shop_content.ccbi", "loading.ccbi", "consume_ruby.ccbi",
+              "get_ruby.ccbi", "game/consume_ticket.ccbi", "game/not_enough_ruby.ccbi",
+              "game/not_enough_ticket.ccbi", "game/ticket_menu.ccbi", "game/exchange.ccbi"}) {
+            kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
+        }
+        MasterDataManager::getInstance()->loadMasterData();
+        authenticate();
+        Heard& login = listen();
+        api()->requestLogin(successInto(login), failureInto(login));
+        ASSERT_TRUE(waitAnswered(login));
+        ASSERT_EQ(login.successes, 1);
+        ShopServices::clearHooks();
+    }
+
+    void TearDown() override {
+        ShopServices::clearHooks();
+        ApiTest::TearDown();
+    }
+
+    // The store's answer to the product-detail query: every product priced, in yen.
+    static void describeProducts(int price = 120) {
+        std::vector<std::string> details;
+        for (const MasterDataManager::Product& product : MasterDataManager::getInstance()->getProductList()) {
+            details.push_back("{\"productId\":\"" + product.productId + "\",\"price_amount_micros\":" +
+                              std::to_string(price) + "000000,\"price_currency_code\":\"JPY\"}");
+        }
+        MasterDataManager::getInstance()->applyProductDetails(details, "2");
+    }
+
+    // The offer wall and video ads answer as `rewards` says.
+    void scriptRewards() {
+        ScriptedRewards* rewards = &m_rewards;
+        ShopServices::Hooks hooks = m_hooks;
+        hooks.isOfferWallConnected = [rewards] { return rewards->connected; };
+        hooks.showOfferWall = [rewards](ShopServices::Done closed, ShopServices::Done) {
+            ++rewards->offerWallShown;
+            closed();
+        };
+        hooks.playVideoAd = [rewards](ShopServices::Done success, ShopServices::Done failure) {
+            ++rewards->videos;
+            rewards->videoWatched ? success() : failure();
+        };
+        hooks.syncPoints = [rewards] { ++rewards->syncs; };
+        hooks.isPointsSynced = [rewards] { return rewards->synced; };
+        hooks.clearPointsSynced = [rewards] { rewards->synced = false; };
+        hooks.loadInterstitial = [rewards] { ++rewards->interstitials; };
+        m_hooks = hooks;
+        ShopServices::setHooks(m_hooks);
+    }
+
+    // Purchases go to the server as the store flow sends them after the store charged, signed
+    // by `signer` (the sandbox store, or a forger). `purchases` counts the store's charges.
+    void useSandboxStore(bool forged = false) {
+        m_signer = std::make_shared<SandboxSigner>(forged ? SandboxSigner::forger() : SandboxSigner());
+        ASSERT_TRUE(m_signer->valid());
+        std::shared_ptr<SandboxSigner> signer = m_signer;
+        int* charges = &m_storeCharges;
+        m_hooks.buy = [signer, charges](const std::string& productId, ShopServices::PurchaseCallback success,
+                                        ShopServices::PurchaseCallback failure) {
+            ++*charges;
+            const std::string nonce = "n-" + std::to_string(*charges);
+            const std::string data =
+                purchaseData(kPackage, productId, signer->purchaseToken(kPackage, productId, nonce));
+            const std::string signature = signer->signBase64(data);
+            ApiManager::getInstance()->requestPurchaseAndroid(
+                productId.c_str(), data.c_str(), signature.c_str(),
+                [success, data](Json*) { success(0, data.c_str()); },
+                [failure, data](Json*) { failure(0, data.c_str()); });
+        };
+        ShopServices::setHooks(m_hooks);
+    }
+
+    // Earns points on the offer wall, as its synchronisation reports them to the server, and
+    // refreshes the status.
+    void earnPoints(int points) {
+        Heard& claim = listen();
+        api()->requestTJGetPoint(points, successInto(claim), failureInto(claim));
+        ASSERT_TRUE(waitAnswered(claim));
+        ASSERT_EQ(claim.successes, 1);
+        refreshStatus();
+    }
+
+    void refreshStatus() {
+        Heard& heard = listen();
+        api()->requestUserStatus(successInto(heard), failureInto(heard));
+        ASSERT_TRUE(waitAnswered(heard));
+    }
+
+    // The topmost dialog of the class, or null.
+    template <class T>
+    static T* topDialog() {
+        T* found = nullptr;
+        for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+            if (auto* dialog = dynamic_cast<T*>(child); dialog != nullptr) {
+                found = dialog;
+            }
+        }
+        return found;
+    }
+
+    // Opens the layout as a dialog and lets its opening animation finish.
+    template <class T>
+    static T* openDialog(const char* layout) {
+        auto* dialog = dynamic_cast<T*>(kestro::KRUIManager::s_pInstance->beginDialog(layout));
+        step(40);
+        return dialog;
+    }
+
+    // The button of the id inside `root` (the first in drawing order), or null.
+    static kestro::KRButton* findButton(engine::Node* root, int id) {
+        for (engine::Node* child : root->getChildren()) {
+            auto* button = dynamic_cast<kestro::KRButton*>(child);
+            if (button != nullptr && button->getButtonId() == id) {
+                return button;
+            }
+            if (kestro::KRButton* inner = findButton(child, id)) {
+                return inner;
+            }
+        }
+        return nullptr;
+    }
+
+    // Where on screen the centre of `node` is.
+    static engine::Vec2 centreOf(const engine::Node* node) {
+        const engine::Size& size = node->getContentSize();
+        return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+    }
+
+    // Taps the button of the id inside `root` where it is on screen; false without one.
+    static bool tapButton(engine::Node* root, int id) {
+        kestro::KRButton* button = findButton(root, id);
+        if (button == nullptr) {
+            ADD_FAILURE() << "no button " << id;
+            return false;
+        }
+        tap(centreOf(button));
+        return true;
+    }
+
+    // Every label text under `root`, in drawing order.
+    static std::vector<std::string> textsOf(engine::Node* root) {
+        std::vector<std::string> texts;
+        for (engine::Node* child : root->getChildren()) {
+            if (auto* label = dynamic_cast<engine::Label*>(child)) {
+                texts.push_back(label->getString());
+            }
+            for (const std::string& inner : textsOf(child)) {
+                texts.push_back(inner);
+            }
+        }
+        return texts;
+    }
+    static bool showsText(engine::Node* root, const std::string& text) {
+        for (const std::string& shown : textsOf(root)) {
+            if (shown == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits until `done` holds, confirming popups on the way when `confirm` is set.
+    static bool settle(const std::function<bool()>& done, bool confirm = false) {
+        return runUntil([&] {
+            if (confirm && !popupNodes().empty()) {
+                confirmPopupsIfAny();
+            }
+            return done();
+        });
+    }
+
+    ScriptedRewards m_rewards;
+    ShopServices::Hooks m_hooks;
+    std::shared_ptr<SandboxSigner> m_signer;
+    int m_storeCharges = 0;
+};
+
+}  // namespace kestro_test
