@@ -1,0 +1,486 @@
+// The dialogs through which the player spends and replenishes tickets, rubies and points, driven
+// by taps, with the server deciding every balance: the ruby and ticket confirmations, the
+// not-enough notices and their way to the shop, the out-of-tickets menu, the points exchange and
+// the notice of rubies received.
+#include "ShopFixture.h"
+
+#include "data/MessageFormat.h"
+#include "framework/SceneManager.h"
+#include "shop/ConsumeRubyUI.h"
+#include "shop/ConsumeTicket.h"
+#include "shop/ExchangeMenu.h"
+#include "shop/GetRubyUI.h"
+#include "shop/NotEnoughRuby.h"
+#include "shop/NotEnoughTicket.h"
+#include "shop/ShopContent.h"
+#include "shop/ShopItem.h"
+#include "shop/ShopUI.h"
+#include "shop/TicketMenu.h"
+
+namespace kestro_test {
+namespace {
+
+// Frames of 1/60 s within the labels' 0.3-second redraw.
+constexpr int kRedrawFrames = 19;
+// A place on the touch guard, outside every dialog of these tests.
+const engine::Vec2 kOutside(20, 20);
+
+class TicketDialogsTest : public ShopTest {
+protected:
+    static std::string text(const char* key) {
+        const std::string shown = MasterDataManager::getInstance()->i18n(key);
+        EXPECT_NE(shown, key) << key << " has no message";
+        return shown;
+    }
+    static std::string shownPopup() { return popups().empty() ? "" : popups().back().message; }
+    // Waits for a popup and confirms it; its text.
+    static std::string confirmNextPopup() {
+        EXPECT_TRUE(runUntil([] { return !popups().empty(); }));
+        const std::string shown = shownPopup();
+        confirmPopup();
+        return shown;
+    }
+    static void tapShopRow(ShopUI* shop, const std::function<bool(ShopItem*)>& which) {
+        for (engine::Node* child : shop->getContent()->getChildren()) {
+            auto* row = dynamic_cast<ShopItem*>(child);
+            if (row != nullptr && which(row)) {
+                tap(centreOf(findButton(row, 1)));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no such row";
+    }
+    // Closes the shop through its close button.
+    static void closeShop() {
+        ShopUI* shop = topDialog<ShopUI>();
+        ASSERT_NE(shop, nullptr);
+        tapButton(shop, 1);
+        step(3);
+        EXPECT_EQ(topDialog<ShopUI>(), nullptr);
+    }
+    static bool isActive(engine::Node* dialog, int id) { return findButton(dialog, id)->isActive(); }
+};
+
+TEST_F(TicketDialogsTest, ReferenceImagesOfTheRubyConfirmationAndTheExchange) {
+    SceneManager::s_pInstance->openConsumeRuby("このエンディングを30ルビーで開きますか？", 30, nullptr,
+                                               nullptr);
+    step(40);
+    EXPECT_TRUE(rendertest::matchesGolden(drawFrame(), "consume_ruby"));
+    tapButton(topDialog<ConsumeRubyUI>(), 2);
+    step(10);
+    ASSERT_EQ(topDialog<ConsumeRubyUI>(), nullptr);
+
+    earnPoints(150);
+    ASSERT_NE(openDialog<ExchangeMenu>("game/exchange.ccbi"), nullptr);
+    EXPECT_TRUE(rendertest::matchesGolden(drawFrame(), "exchange_menu"));
+}
+
+TEST_F(TicketDialogsTest, RubyConfirmationWithTooFewRubiesLeadsToTheShopAndShowsThePurchaseAtOnce) {
+    describeProducts();
+    useSandboxStore();
+    const int held = status()->getRubyNum();
+    int consumed = 0;
+    int cancelled = 0;
+    SceneManager::s_pInstance->openConsumeRuby(
+        "Open the ending?", held + 5, [&] { ++consumed; }, [&] { ++cancelled; });
+    step(40);
+    ConsumeRubyUI* dialog = topDialog<ConsumeRubyUI>();
+    ASSERT_NE(dialog, nullptr);
+    engine::RefPtr<ConsumeRubyUI> hold(dialog);
+    EXPECT_TRUE(showsText(dialog, "Open the ending?"));
+    EXPECT_TRUE(showsText(dialog, std::to_string(held + 5)));
+    EXPECT_TRUE(showsText(dialog, std::to_string(held)));
+
+    // Too few rubies: the notice opens above, the confirmation stays usable.
+    tapButton(dialog, 1);
+    step(40);
+    NotEnoughRuby* notice = topDialog<NotEnoughRuby>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(topDialog<ConsumeRubyUI>(), dialog);
+    EXPECT_FALSE(dialog->isLocked());
+    EXPECT_TRUE(showsText(notice, text("MS_NOT_ENOUGH_RUBY")));
+
+    // The notice's shop opens on the rubies; ten are bought there.
+    ShopUI::s_defaultShopType = ShopContent::kTabTicket;
+    tapButton(notice, 1);
+    step(10);  // the notice's closing animation
+    EXPECT_EQ(topDialog<NotEnoughRuby>(), nullptr);
+    ShopUI* shop = topDialog<ShopUI>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getShownTab(), ShopContent::kTabRuby);
+    tapShopRow(shop, [](ShopItem* row) { return row->getProduct().productId == "ruby.10"; });
+    ASSERT_TRUE(runUntil([&] { return status()->getRubyNum() == held + 10; }));
+    step(kRedrawFrames);
+    EXPECT_TRUE(showsText(dialog, std::to_string(held + 10)));
+    confirmPopupsIfAny();
+    closeShop();
+
+    tapButton(dialog, 1);
+    step(10);
+    EXPECT_EQ(topDialog<ConsumeRubyUI>(), nullptr);
+    EXPECT_EQ(consumed, 1);
+    EXPECT_EQ(cancelled, 0);
+    // The confirmation spends nothing itself.
+    refreshStatus();
+    EXPECT_EQ(status()->getRubyNum(), held + 10);
+}
+
+TEST_F(TicketDialogsTest, RubyConfirmationCancelledByItsButtonOrATouchOutside) {
+    for (bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "touch outside" : "cancel button");
+        int consumed = 0;
+        int cancelled = 0;
+        SceneManager::s_pInstance->openConsumeRuby(
+            "", 1, [&] { ++consumed; }, [&] { ++cancelled; });
+        step(40);
+        ConsumeRubyUI* dialog = topDialog<ConsumeRubyUI>();
+        ASSERT_NE(dialog, nullptr);
+        if (outside) {
+            tap(kOutside);
+        } else {
+            tapButton(dialog, 2);
+            tapButton(dialog, 1);  // locked by then
+        }
+        step(10);
+        EXPECT_EQ(topDialog<ConsumeRubyUI>(), nullptr);
+        EXPECT_EQ(consumed, 0);
+        EXPECT_EQ(cancelled, 1);
+    }
+}
+
+// The ending ticket the player lacks is exchanged in the shop the dialog opens; back in the
+// dialog the balance and the spend button follow. The server then refuses the spend (the
+// chapters before the ending are not read): the dialog still closes and the caller hears of it.
+TEST_F(TicketDialogsTest, EndingTicketConfirmationFollowsTheShopAndClosesWhateverTheServerSaid) {
+    describeProducts();
+    scriptRewards();
+    earnPoints(300);
+    ConsumeTicket* dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
+    ASSERT_NE(dialog, nullptr);
+    engine::RefPtr<ConsumeTicket> hold(dialog);
+    int consumed = 0;
+    int cancelled = 0;
+    dialog->setAssetCategory(
+        ConsumeTicket::kCategoryEndingTicket, [&] { ++consumed; }, [&] { ++cancelled; });
+    dialog->setParam(212);
+    EXPECT_EQ(m_rewards.interstitials, 1);
+    EXPECT_TRUE(showsText(dialog, text("MS_CONSUME_ENDINGTICKET")));
+    EXPECT_FALSE(isActive(dialog, 1));
+    tap(kOutside);
+    step(5);
+    ASSERT_EQ(topDialog<ConsumeTicket>(), dialog);
+
+    tapButton(dialog, 3);
+    step(3);
+    ShopUI* shop = topDialog<ShopUI>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_TRUE(dialog->isLocked());
+    tapButton(shop, 4);
+    step();
+    tapShopRow(shop, [](ShopItem* row) {
+        return row->isExchange() && row->getExchangeProduct().exchangeAssetId == 2;
+    });
+    EXPECT_EQ(confirmNextPopup(), text("MS_EXCHANGE_COMPLETE"));
+    ASSERT_TRUE(runUntil([] { return status()->getEndingTicketNum() == 1; }));
+    step(3);
+    closeShop();
+    EXPECT_FALSE(dialog->isLocked());
+    EXPECT_TRUE(isActive(dialog, 1));
+    EXPECT_TRUE(showsText(dialog, "1"));
+
+    tapButton(dialog, 1);
+    EXPECT_TRUE(dialog->isLocked());
+    EXPECT_FALSE(confirmNextPopup().empty());  // the server's reason
+    ASSERT_TRUE(runUntil([] { return topDialog<ConsumeTicket>() == nullptr; }));
+    EXPECT_EQ(consumed, 1);
+    EXPECT_EQ(cancelled, 0);
+    refreshStatus();
+    EXPECT_EQ(status()->getEndingTicketNum(), 1);
+}
+
+TEST_F(TicketDialogsTest, StoryTicketConfirmationSpendsOneTicketOnTheCurrentPage) {
+    ASSERT_TRUE(GameManager::getInstance()->loadGame(101));
+    ASSERT_EQ(status()->getTicketNum(), 1);
+    int consumed = 0;
+    int cancelled = 0;
+    ConsumeTicket* dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
+    ASSERT_NE(dialog, nullptr);
+    dialog->setAssetCategory(
+        ConsumeTicket::kCategoryStoryTicket, [&] { ++consumed; }, [&] { ++cancelled; });
+    EXPECT_TRUE(showsText(dialog, text("MS_CONSUME_STORYTICKET")));
+    ASSERT_TRUE(isActive(dialog, 1));
+    tapButton(dialog, 1);
+    tapButton(dialog, 1);
+    ASSERT_TRUE(runUntil([] { return topDialog<ConsumeTicket>() == nullptr; }));
+    EXPECT_EQ(consumed, 1);
+    EXPECT_EQ(status()->getTicketNum(), 0);
+
+    // Without a ticket the spend button is grey; cancelling says so to the caller.
+    dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
+    ASSERT_NE(dialog, nullptr);
+    dialog->setAssetCategory(
+        ConsumeTicket::kCategoryStoryTicket, [&] { ++consumed; }, [&] { ++cancelled; });
+    EXPECT_FALSE(isActive(dialog, 1));
+    tapButton(dialog, 2);
+    step(10);
+    EXPECT_EQ(topDialog<ConsumeTicket>(), nullptr);
+    EXPECT_EQ(consumed, 1);
+    EXPECT_EQ(cancelled, 1);
+    refreshStatus();
+    EXPECT_EQ(status()->getTicketNum(), 0);
+}
+
+TEST_F(TicketDialogsTest, NoticesOpenTheShopOnTheirTabOrJustClose) {
+    describeProducts();
+    struct Case {
+        const char* layout;
+        int button;
+        int shopTab;  // -1: no shop
+    };
+    for (const Case& c :
+         {Case{"game/not_enough_ruby.ccbi", 1, ShopContent::kTabRuby},
+          Case{"game/not_enough_ticket.ccbi", 1, ShopContent::kTabTicket},
+          Case{"game/not_enough_ruby.ccbi", 2, -1}, Case{"game/not_enough_ticket.ccbi", 2, -1}}) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.button));
+        ShopUI::s_defaultShopType = ShopContent::kTabExchange;
+        kestro::KRNode* notice = openDialog<kestro::KRNode>(c.layout);
+        ASSERT_NE(notice, nullptr);
+        tapButton(notice, c.button);
+        step(10);
+        EXPECT_EQ(topDialog<ShopNotice>(), nullptr);
+        ShopUI* shop = topDialog<ShopUI>();
+        if (c.shopTab < 0) {
+            EXPECT_EQ(shop, nullptr);
+            continue;
+        }
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->getShownTab(), c.shopTab);
+        closeShop();
+    }
+}
+
+TEST_F(TicketDialogsTest, NotEnoughTicketCountsDownAndLeadsToTheTicketMenu) {
+    user()->setTicketClockEnabled(true);
+    step(30);
+    NotEnoughTicket* notice = openDialog<NotEnoughTicket>("game/not_enough_ticket.ccbi");
+    ASSERT_NE(notice, nullptr);
+    const std::string remaining = user()->getRemainingTimeText();
+    EXPECT_NE(remaining, "00:00:00");
+    EXPECT_TRUE(showsText(notice, remaining));
+    EXPECT_TRUE(showsText(notice, text("MS_NOT_ENOUGH_TICKET")));
+
+    tapButton(notice, 3);
+    step(10);
+    EXPECT_EQ(topDialog<NotEnoughTicket>(), nullptr);
+    EXPECT_NE(topDialog<TicketMenu>(), nullptr);
+}
+
+TEST_F(TicketDialogsTest, TicketMenuGreysItsButtonsButTheShopWhileLocked) {
+    TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
+    ASSERT_NE(menu, nullptr);
+    for (bool locked : {true, false}) {
+        menu->setLocked(locked);
+        for (int id : {1, 2, 3, 5}) {
+            EXPECT_EQ(isActive(menu, id), !locked) << id;
+        }
+        EXPECT_TRUE(isActive(menu, 4));
+    }
+}
+
+// The server fails the first report of a watched video; the menu reports it again until the
+// server has taken it, and the points arrive exactly once.
+TEST_F(TicketDialogsTest, TicketMenuVideoRewardArrivesOnceAfterAFailedReport) {
+    scriptRewards();
+    TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(m_rewards.syncs, 1);
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"http","code":503})"));
+    tapButton(menu, 1);
+    EXPECT_EQ(m_rewards.videos, 1);
+    EXPECT_TRUE(menu->isLocked());
+    EXPECT_EQ(confirmNextPopup(), text("MS_API_DEFAULT_ERROR"));
+    ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
+    EXPECT_EQ(status()->getTapjoyPoint(), 10);
+    EXPECT_TRUE(showsText(menu, "10"));
+    refreshStatus();
+    EXPECT_EQ(status()->getTapjoyPoint(), 10);
+    EXPECT_EQ(m_rewards.videos, 1);
+}
+
+TEST_F(TicketDialogsTest, TicketMenuSaysWhenVideoOrOfferWallCannotOpen) {
+    scriptRewards();
+    struct Case {
+        int button;
+        bool connected;
+        bool watched;
+        const char* message;  // nullptr: no message, the wall opened
+    };
+    for (const Case& c :
+         {Case{1, false, true, "MS_VIDEO_FAILED"}, Case{1, true, false, "MS_ANDROID_VIDEO_UNAVAILABLE"},
+          Case{2, false, true, "MS_OFFERWALL_FAILED"}, Case{2, true, true, nullptr}}) {
+        SCOPED_TRACE(std::to_string(c.button) + (c.connected ? " connected" : " not connected"));
+        m_rewards.connected = c.connected;
+        m_rewards.videoWatched = c.watched;
+        const int walls = m_rewards.offerWallShown;
+        TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
+        ASSERT_NE(menu, nullptr);
+        tapButton(menu, c.button);
+        step(3);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(menu->isLocked());
+            EXPECT_EQ(confirmNextPopup(), text(c.message));
+        } else {
+            EXPECT_TRUE(popups().empty());
+            EXPECT_EQ(m_rewards.offerWallShown, walls + 1);
+        }
+        EXPECT_FALSE(menu->isLocked());
+        EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+        EXPECT_EQ(status()->getTapjoyPoint(), 0);
+        menu->removeFromParent();
+        step();
+    }
+}
+
+TEST_F(TicketDialogsTest, TicketMenuRedrawsWhenTheOfferWallHasSynced) {
+    scriptRewards();
+    TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
+    ASSERT_NE(menu, nullptr);
+    earnPoints(40);
+    step(kRedrawFrames);
+    EXPECT_FALSE(showsText(menu, "40"));
+    m_rewards.synced = true;
+    step();
+    EXPECT_TRUE(showsText(menu, "40"));
+    EXPECT_FALSE(m_rewards.synced);
+}
+
+TEST_F(TicketDialogsTest, TicketMenuLeadsToTheShopTheExchangeAndOutOfTheStory) {
+    describeProducts();
+    TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
+    ASSERT_NE(menu, nullptr);
+    engine::RefPtr<TicketMenu> hold(menu);
+    tapButton(menu, 4);
+    step(3);
+    EXPECT_TRUE(menu->isLocked());
+    closeShop();
+    EXPECT_FALSE(menu->isLocked());
+
+    tapButton(menu, 5);
+    step(5);
+    EXPECT_EQ(topDialog<TicketMenu>(), nullptr);
+    ASSERT_NE(topDialog<ExchangeMenu>(), nullptr);
+
+    menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
+    ASSERT_NE(menu, nullptr);
+    int left = 0;
+    GameManager::getInstance()->startLoadGame([&] { ++left; });
+    tapButton(menu, 3);
+    tapButton(menu, 3);
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(TicketDialogsTest, ExchangeButtonsFollowThePointsBothWays) {
+    describeProducts();
+    struct Case {
+        int points;  // earned before this case
+        bool story;
+        bool ending;
+    };
+    ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(showsText(menu, formatMessage(text("MS_EXCHANGE_STORYTICKET_DESC"), 100)));
+    EXPECT_TRUE(showsText(menu, formatMessage(text("MS_EXCHANGE_ENDINGTICKET_DESC"), 300)));
+    for (const Case& c : {Case{0, false, false}, Case{100, true, false}, Case{200, true, true}}) {
+        SCOPED_TRACE(c.points);
+        if (c.points > 0) {
+            earnPoints(c.points);
+            // The balances are drawn again when the player comes back from the shop.
+            tapButton(menu, 4);
+            step(3);
+            closeShop();
+        }
+        EXPECT_EQ(isActive(menu, 1), c.story);
+        EXPECT_EQ(isActive(menu, 2), c.ending);
+    }
+}
+
+TEST_F(TicketDialogsTest, ExchangeSpendsPointsAndRedrawsTheBalances) {
+    earnPoints(150);
+    ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
+    ASSERT_NE(menu, nullptr);
+    tapButton(menu, 1);
+    EXPECT_TRUE(menu->isLocked());
+    EXPECT_EQ(confirmNextPopup(), formatMessage(text("MS_EXCHANGE_STORYTICKET"), 1));
+    ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
+    EXPECT_EQ(status()->getTicketNum(), 2);
+    EXPECT_EQ(status()->getTapjoyPoint(), 50);
+    EXPECT_TRUE(showsText(menu, "50"));
+    EXPECT_TRUE(showsText(menu, "2"));
+    EXPECT_FALSE(isActive(menu, 1));
+}
+
+TEST_F(TicketDialogsTest, ExchangeRefusedByTheServerLeavesTheBalances) {
+    earnPoints(400);
+    ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
+    ASSERT_NE(menu, nullptr);
+    const std::string before = status()->toJson();
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"status2","title":"","message":"Not now."})"));
+    tapButton(menu, 2);
+    EXPECT_EQ(confirmNextPopup(), "Not now.");
+    ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
+    EXPECT_TRUE(popups().empty());
+    refreshStatus();
+    EXPECT_EQ(status()->toJson(), before);
+    EXPECT_TRUE(showsText(menu, "400"));
+}
+
+TEST_F(TicketDialogsTest, ClosingTheExchangeAsksTheStoryPlayerToLookAgainOnce) {
+    GameManager* game = GameManager::getInstance();
+    game->setRestartDisplay(false);
+    ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
+    ASSERT_NE(menu, nullptr);
+    const engine::Vec2 close = centreOf(findButton(menu, 3));
+    tap(close);
+    EXPECT_FALSE(game->isRestartDisplay());  // not before it has closed
+    tap(close);
+    step(3);
+    EXPECT_EQ(topDialog<ExchangeMenu>(), nullptr);
+    EXPECT_TRUE(game->isRestartDisplay());
+    game->setRestartDisplay(false);
+    step(30);
+    EXPECT_FALSE(game->isRestartDisplay());
+}
+
+TEST_F(TicketDialogsTest, ExchangeBuysEndingTicketsThroughTheStore) {
+    useSandboxStore();
+    ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
+    ASSERT_NE(menu, nullptr);
+    tapButton(menu, 5);
+    EXPECT_NE(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_EQ(confirmNextPopup(), text("MS_ENDINGTICKET_BUY_COMPLETE"));
+    ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
+    EXPECT_EQ(m_storeCharges, 1);
+    EXPECT_EQ(status()->getEndingTicketNum(), 1);
+    EXPECT_TRUE(showsText(menu, "1"));
+    EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+}
+
+TEST_F(TicketDialogsTest, RubiesReceivedShowsTheCountAsItArrives) {
+    GetRubyUI* notice = openDialog<GetRubyUI>("get_ruby.ccbi");
+    ASSERT_NE(notice, nullptr);
+    const int held = status()->getRubyNum();
+    EXPECT_TRUE(showsText(notice, std::to_string(held)));
+    EXPECT_TRUE(showsText(notice, text("MS_GET_RUBY")));
+    status()->setRubyNum(held + 3);
+    step(kRedrawFrames);
+    EXPECT_TRUE(showsText(notice, std::to_string(held + 3)));
+    tap(kOutside);
+    step(5);
+    ASSERT_EQ(topDialog<GetRubyUI>(), notice);
+    tapButton(notice, 1);
+    step(30);
+    EXPECT_EQ(topDialog<GetRubyUI>(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestro_test
