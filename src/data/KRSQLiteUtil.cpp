@@ -149,11 +149,12 @@ sqlite3* openConnection(const std::string& path, bool useKey, int flags) {
 
 }  // namespace
 
-bool KRSQLiteUtil::init(const std::string& name, bool useKey) {
+bool KRSQLiteUtil::init(const std::string& name, bool useKey, OpenMode mode) {
     destroy();
     const std::string path = staticGetPath(name);
     // The layer is used from the main thread only, so the connection needs no mutex of its own.
-    database = openConnection(path, useKey, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    const int create = mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0;
+    database = openConnection(path, useKey, SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX);
     long long size = 0;
     long long expected = 0;
     if (database && isCutShort(database, path, size, expected)) {
@@ -173,7 +174,7 @@ bool KRSQLiteUtil::useMainDatabase() {
     if (database && currentName == "main.db" && currentKeyed) {
         return true;
     }
-    return init("main.db", true);
+    return init("main.db", true, OpenMode::ExistingOnly);
 }
 
 void KRSQLiteUtil::destroy() {
@@ -189,10 +190,11 @@ void KRSQLiteUtil::destroy() {
     currentKeyed = false;
 }
 
-void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
-    init(name, useKey);
+void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, OpenMode mode,
+                               const std::function<void()>& work) {
+    init(name, useKey, mode);
     work();
-    init("main.db", true);
+    init("main.db", true, OpenMode::ExistingOnly);
 }
 
 void KRSQLiteUtil::setStatementObserver(std::function<void(const std::string&)> observer) {

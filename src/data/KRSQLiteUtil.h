@@ -32,15 +32,22 @@ class KRSQLiteUtil {
 public:
     using Row = std::map<std::string, std::string>;
 
+    // What opening a file that is not there does: the player's own files are made on first
+    // write; the shipped ones must exist, and an empty file in their place would later pass for
+    // a real, empty database.
+    enum class OpenMode { CreateIfMissing, ExistingOnly };
+
     // Opens `name` in the writable directory as the current connection, creating an empty file
-    // when none exists, and applies the key when `useKey` is true. Returns false when the open
-    // fails (there is then no current connection). A connection still open is closed first.
-    static bool init(const std::string& name, bool useKey);
+    // when none exists (unless `mode` is ExistingOnly), and applies the key when `useKey` is
+    // true. Returns false when the open fails (there is then no current connection). A
+    // connection still open is closed first.
+    static bool init(const std::string& name, bool useKey, OpenMode mode = OpenMode::CreateIfMissing);
     // Closes the current connection (nothing happens without one).
     static void destroy();
     static bool isOpen() { return database != nullptr; }
     // Makes "main.db" with the key the current database, reopening it only when another file
-    // (or none) is current. Returns false when it cannot be opened.
+    // (or none) is current; a missing "main.db" is not created. Returns false when it cannot be
+    // opened.
     static bool useMainDatabase();
 
     static void beginTransaction();
@@ -68,10 +75,15 @@ public:
     // step that fails ends the rows; those read so far are returned.
     static Json* select(const std::string& table, const std::string& condition, const std::string& columns);
 
-    // Runs `work` with `name` as the current database (opened with the key when `useKey`), then
-    // makes "main.db" (with the key) current again, whether `work` found anything or not. The
-    // current connection is closed first.
-    static void useDatabase(const std::string& name, bool useKey, const std::function<void()>& work);
+    // Runs `work` with `name` as the current database (opened with the key when `useKey`, as
+    // `mode` says), then makes "main.db" (with the key, never created) current again, whether
+    // `work` found anything or not; when `name` cannot be opened, `work` runs without a
+    // connection. The current connection is closed first.
+    static void useDatabase(const std::string& name, bool useKey, OpenMode mode,
+                            const std::function<void()>& work);
+    static void useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
+        useDatabase(name, useKey, OpenMode::CreateIfMissing, work);
+    }
 
     // Diagnostics: `observer` (when set) receives the text of every statement before it runs on
     // the current connection. Pass an empty function to stop.

@@ -143,7 +143,7 @@ void MasterDataManager::loadCharacterMasterData() {
     if (!isTransAvailable()) {
         return;
     }
-    KRSQLiteUtil::useDatabase("en.db", true, [this] {
+    KRSQLiteUtil::useDatabase("en.db", true, KRSQLiteUtil::OpenMode::ExistingOnly, [this] {
         JsonPtr rows = selectAll("characters");
         for (const Json* row = rows ? rows->getChild() : nullptr; row; row = row->getNext()) {
             if (CharacterMasterData* character =
@@ -155,7 +155,7 @@ void MasterDataManager::loadCharacterMasterData() {
 }
 
 void MasterDataManager::loadI18nData() {
-    KRSQLiteUtil::useDatabase("i18n.db", false, [this] {
+    KRSQLiteUtil::useDatabase("i18n.db", false, KRSQLiteUtil::OpenMode::ExistingOnly, [this] {
         m_messages.clear();
         m_messageIndex.clear();
         JsonPtr rows = selectAll("messages");
@@ -194,7 +194,7 @@ void MasterDataManager::loadSceneMasterData(int storyId) {
 
 // The English database numbers its stories on its own: the story is found by episode and chapter.
 void MasterDataManager::loadEnglishPages(StoryMasterData* story) {
-    KRSQLiteUtil::useDatabase("en.db", true, [story] {
+    KRSQLiteUtil::useDatabase("en.db", true, KRSQLiteUtil::OpenMode::ExistingOnly, [story] {
         JsonPtr stories(KRSQLiteUtil::select("stories",
                                              "WHERE episode_id = " + std::to_string(story->getEpisodeId()) +
                                                  " AND chapter_id = " + std::to_string(story->getChapterId()),

@@ -189,6 +189,22 @@ TEST_F(MasterDataManagerTest, EnglishTextsOnlyWithATranslation) {
     EXPECT_EQ(fixture::currentDatabase(), "main");
 }
 
+TEST_F(MasterDataManagerTest, MissingShippedDatabasesAreNotCreated) {
+    // The translation flag says "en.db" ships, but the file is not there (and neither is the
+    // message database): reading them must leave nothing behind that a later start would take
+    // for a real, empty database.
+    GameManager::getInstance()->setTransAvailable(true);
+    std::filesystem::remove(staticGetPath("i18n.db"));
+    m_master->loadMasterData();
+    m_master->loadSceneMasterData(201);
+    EXPECT_EQ(fixture::currentDatabase(), "main");
+    EXPECT_FALSE(enDatabaseExists());
+    EXPECT_FALSE(std::filesystem::exists(staticGetPath("i18n.db")));
+    EXPECT_EQ(m_master->getCharacterMasterData(2)->getEnNickname(), "");
+    ASSERT_EQ(m_master->getStory(201)->getSceneList().size(), 3u);
+    EXPECT_EQ(m_master->getStory(201)->getSceneList()[0]->getEn(), "");
+}
+
 TEST_F(MasterDataManagerTest, ConstantsByKind) {
     JsonPtr list = parse(R"([{"key":"TICKET_EXCHANGE_POINT","value":"120","string_flg":0},
         {"key":"LAST_EPISODE_RUBY_NUM","value":30.7},
