@@ -265,7 +265,11 @@ void KRSQLiteUtil::insert(const std::string& table, const std::vector<Row>& rows
     if (rows.empty() || !database) {
         return;
     }
-    beginTransaction();
+    // Inside a transaction the caller began, the rows become part of it (SQLite does not nest).
+    const bool ownTransaction = sqlite3_get_autocommit(database) != 0;
+    if (ownTransaction) {
+        beginTransaction();
+    }
     std::vector<std::string> columns;
     std::string sql = "INSERT INTO " + table + " ( ";
     std::string values = "VALUES(";
@@ -297,7 +301,9 @@ void KRSQLiteUtil::insert(const std::string& table, const std::vector<Row>& rows
     }
     sqlite3_finalize(statement);
     statement = nullptr;
-    commitTransaction();
+    if (ownTransaction) {
+        commitTransaction();
+    }
 }
 
 void KRSQLiteUtil::insert(const std::string& table, const Json* list) {

@@ -60,9 +60,10 @@ public:
     static void createTable(const std::string& table, const Json* list);
     static void dropTable(const std::string& table);
 
-    // Writes the rows inside one transaction. The column set is the key set of the first row;
-    // a row lacking a column writes empty text for it, keys the first row lacks are ignored.
-    // An empty list starts no transaction.
+    // Writes the rows inside one transaction: its own, or the caller's when one is open (begun
+    // with beginTransaction). The column set is the key set of the first row; a row lacking a
+    // column writes empty text for it, keys the first row lacks are ignored. An empty list
+    // starts no transaction.
     static void insert(const std::string& table, const std::vector<Row>& rows);
     // The same with every child of `list` as one row: false "0", true "1", null "", numbers
     // their integer part in decimal, strings themselves, lists and objects "".
