@@ -2,6 +2,7 @@
 
 #include "data/KRSQLiteUtil.h"
 #include "data/RecordSupport.h"
+#include "engine/base/Log.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/CharacterPositionData.h"
@@ -12,6 +13,8 @@
 #include "story/StoryMasterData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 MasterDataManager* MasterDataManager::s_pInstance = nullptr;
@@ -22,6 +25,17 @@ using JsonPtr = std::unique_ptr<Json>;
 
 JsonPtr selectAll(const std::string& table) {
     return JsonPtr(KRSQLiteUtil::select(table, "", "*"));
+}
+
+// The whole units of a store price given in millionths, truncated; false when they do not fit
+// an int (or are no number at all), where the conversion would be undefined.
+bool wholeUnitsOfMicros(double micros, int& units) {
+    const double whole = std::trunc(micros / 1000000.0);
+    if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) {
+        return false;
+    }
+    units = static_cast<int>(whole);
+    return true;
 }
 
 bool isTransAvailable() {
@@ -299,10 +313,16 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
                 continue;
             }
             const std::string productId = record::readString(detail.get(), "productId");
+            int price = 0;
+            const double micros = record::readDouble(detail.get(), "price_amount_micros", 0.0);
+            if (!wholeUnitsOfMicros(micros, price)) {
+                engine::logWarning("data", "store detail of %s has a price out of range (%g micros); refused",
+                                   productId.c_str(), micros);
+                continue;
+            }
             for (Product& product : m_products) {
                 if (product.productId == productId) {
-                    product.price = static_cast<int>(
-                        record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0);
+                    product.price = price;
                     product.currency = record::readString(detail.get(), "price_currency_code");
                     product.storeDetail = text;
                 }
