@@ -1,6 +1,8 @@
 #include "engine/render/GLProgramState.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "engine/render/GL.h"
 #include "engine/render/GLProgram.h"
@@ -8,6 +10,61 @@
 #include "engine/render/Texture2D.h"
 
 namespace engine {
+
+namespace {
+
+// Sends zeros to a uniform: the value every uniform has when its program is linked, and so what
+// a state that never set it must draw with, whatever another state of the program sent before.
+// A sampler's zero is unit 0, the quad's own texture.
+void sendZero(const GLProgram::UniformDeclaration& uniform) {
+    static std::vector<GLfloat> floats;
+    static std::vector<GLint> ints;
+    const auto count = static_cast<size_t>(uniform.size > 0 ? uniform.size : 1);
+    floats.resize(std::max(floats.size(), count * 16));
+    ints.resize(std::max(ints.size(), count * 4));
+    const GLint at = uniform.location;
+    const auto n = static_cast<GLsizei>(count);
+    switch (uniform.type) {
+        case GL_FLOAT:
+            glUniform1fv(at, n, floats.data());
+            break;
+        case GL_FLOAT_VEC2:
+            glUniform2fv(at, n, floats.data());
+            break;
+        case GL_FLOAT_VEC3:
+            glUniform3fv(at, n, floats.data());
+            break;
+        case GL_FLOAT_VEC4:
+            glUniform4fv(at, n, floats.data());
+            break;
+        case GL_FLOAT_MAT2:
+            glUniformMatrix2fv(at, n, GL_FALSE, floats.data());
+            break;
+        case GL_FLOAT_MAT3:
+            glUniformMatrix3fv(at, n, GL_FALSE, floats.data());
+            break;
+        case GL_FLOAT_MAT4:
+            glUniformMatrix4fv(at, n, GL_FALSE, floats.data());
+            break;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2:
+            glUniform2iv(at, n, ints.data());
+            break;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3:
+            glUniform3iv(at, n, ints.data());
+            break;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4:
+            glUniform4iv(at, n, ints.data());
+            break;
+        default:  // int, bool and the samplers
+            glUniform1iv(at, n, ints.data());
+            break;
+    }
+}
+
+}  // namespace
 
 GLProgramState* GLProgramState::create(GLProgram* program) {
     if (program == nullptr) {
@@ -134,6 +191,13 @@ void GLProgramState::apply() const {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(uniform.textureUnit));
             glBindTexture(GL_TEXTURE_2D, *texture ? (*texture)->getName() : 0);
             glUniform1i(location, uniform.textureUnit);
+        }
+    }
+    for (const GLProgram::UniformDeclaration& declared : m_program->getDeclaredUniforms()) {
+        const bool set = std::any_of(m_uniforms.begin(), m_uniforms.end(),
+                                     [&](const Uniform& uniform) { return uniform.name == declared.name; });
+        if (!set) {
+            sendZero(declared);
         }
     }
     glActiveTexture(GL_TEXTURE0);

@@ -17,9 +17,11 @@ class Texture2D;
 // drawn in one batch; a node that sets uniforms of its own needs a state of its own (create()).
 //
 // Uniform values are sent when the renderer draws with the state; setting a name the program
-// does not declare is kept but has no effect. Texture uniforms take texture units 1, 2, ... in
-// the order their names were first set (unit 0 is the quad's own texture). Holds a reference to
-// its program and to every texture set. Main thread only.
+// does not declare is kept but has no effect. Every uniform the program declares and the state
+// does not set is sent as zero (unit 0 for a sampler), as a freshly linked program has it: the
+// program and its values are shared, and no state draws with what another one sent before. Texture uniforms
+// take texture units 1, 2, ... in the order their names were first set (unit 0 is the quad's own texture).
+// Holds a reference to its program and to every texture set. Main thread only.
 class GLProgramState : public Ref {
 public:
     // A new state for `program` (retained); autoreleased. Null for a null program.
