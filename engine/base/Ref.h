@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 namespace engine {
 
 // Base of every engine object that is shared between owners (nodes, actions, listeners, textures).
@@ -29,14 +32,31 @@ private:
     unsigned int m_referenceCount = 1;
 };
 
+// The one way create() functions end: `return autoreleased(new (std::nothrow) T(...));`.
 // Hands a new object's first reference to the autorelease pool; nullptr (a failed nothrow
-// allocation) passes through. The tail of most create() functions.
+// allocation) passes through.
 template <typename T>
 T* autoreleased(T* object) {
     if (object) {
         object->autorelease();
     }
     return object;
+}
+
+// The same for objects that initialise after construction:
+// `return autoreleased(new (std::nothrow) T(), &T::init);` or, with arguments, a callable such as
+// `[&](T* t) { return t->initWithFile(path); }`. When `init` returns false the object is
+// released (and so deleted) and nullptr returned.
+template <typename T, typename Init>
+T* autoreleased(T* object, Init&& init) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (!std::invoke(std::forward<Init>(init), object)) {
+        object->release();
+        return nullptr;
+    }
+    return autoreleased(object);
 }
 
 }  // namespace engine

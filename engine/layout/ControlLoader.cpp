@@ -16,14 +16,6 @@ namespace engine {
 
 namespace {
 
-template <typename Loader>
-Loader* finish(Loader* loader) {
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
-}
-
 Color3B colorOf(const PropertyValue& value) {
     return Color3B(static_cast<uint8_t>(value.ints[0]), static_cast<uint8_t>(value.ints[1]),
                    static_cast<uint8_t>(value.ints[2]));
@@ -32,7 +24,7 @@ Color3B colorOf(const PropertyValue& value) {
 }  // namespace
 
 ControlLoader* ControlLoader::create() {
-    return finish(new (std::nothrow) ControlLoader());
+    return autoreleased(new (std::nothrow) ControlLoader());
 }
 
 Node* ControlLoader::createNode(Node* parent, LayoutReader* reader) {
@@ -66,7 +58,7 @@ bool ControlLoader::applyProperty(Node* node, Node* parent, const PropertyRecord
 }
 
 ControlSliderLoader* ControlSliderLoader::create() {
-    return finish(new (std::nothrow) ControlSliderLoader());
+    return autoreleased(new (std::nothrow) ControlSliderLoader());
 }
 
 Node* ControlSliderLoader::createNode(Node* parent, LayoutReader* reader) {
@@ -98,7 +90,7 @@ bool ControlSliderLoader::applyProperty(Node* node, Node* parent, const Property
 }
 
 ControlButtonLoader* ControlButtonLoader::create() {
-    return finish(new (std::nothrow) ControlButtonLoader());
+    return autoreleased(new (std::nothrow) ControlButtonLoader());
 }
 
 Node* ControlButtonLoader::createNode(Node* parent, LayoutReader* reader) {
@@ -169,7 +161,7 @@ bool ControlButtonLoader::applyProperty(Node* node, Node* parent, const Property
 }
 
 EditBoxLoader* EditBoxLoader::create() {
-    return finish(new (std::nothrow) EditBoxLoader());
+    return autoreleased(new (std::nothrow) EditBoxLoader());
 }
 
 Node* EditBoxLoader::createNode(Node* parent, LayoutReader* reader) {

@@ -32,11 +32,7 @@ bool applyLabelProperty(Label* label, const PropertyRecord& property, BlendFunc 
 }  // namespace
 
 LabelTTFLoader* LabelTTFLoader::create() {
-    LabelTTFLoader* loader = new (std::nothrow) LabelTTFLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LabelTTFLoader());
 }
 
 Node* LabelTTFLoader::createNode(Node* parent, LayoutReader* reader) {
@@ -82,11 +78,7 @@ bool LabelTTFLoader::applyProperty(Node* node, Node* parent, const PropertyRecor
 }
 
 LabelBMFontLoader* LabelBMFontLoader::create() {
-    LabelBMFontLoader* loader = new (std::nothrow) LabelBMFontLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LabelBMFontLoader());
 }
 
 Node* LabelBMFontLoader::createNode(Node* parent, LayoutReader* reader) {

@@ -7,11 +7,7 @@
 namespace engine {
 
 LayerLoader* LayerLoader::create() {
-    LayerLoader* loader = new (std::nothrow) LayerLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LayerLoader());
 }
 
 Node* LayerLoader::createNode(Node* parent, LayoutReader* reader) {

@@ -8,11 +8,7 @@
 namespace engine {
 
 LayoutFileLoader* LayoutFileLoader::create() {
-    LayoutFileLoader* loader = new (std::nothrow) LayoutFileLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LayoutFileLoader());
 }
 
 Node* LayoutFileLoader::createNode(Node* parent, LayoutReader* reader) {

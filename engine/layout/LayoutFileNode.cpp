@@ -5,13 +5,7 @@
 namespace engine {
 
 LayoutFileNode* LayoutFileNode::create() {
-    LayoutFileNode* node = new (std::nothrow) LayoutFileNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleased(new (std::nothrow) LayoutFileNode(), &LayoutFileNode::init);
 }
 
 LayoutFileNode::~LayoutFileNode() {

@@ -8,20 +8,8 @@
 
 namespace engine {
 
-namespace {
-
-template <typename Loader>
-Loader* finish(Loader* loader) {
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
-}
-
-}  // namespace
-
 MenuLoader* MenuLoader::create() {
-    return finish(new (std::nothrow) MenuLoader());
+    return autoreleased(new (std::nothrow) MenuLoader());
 }
 
 Node* MenuLoader::createNode(Node* parent, LayoutReader* reader) {
@@ -31,7 +19,7 @@ Node* MenuLoader::createNode(Node* parent, LayoutReader* reader) {
 }
 
 MenuItemLoader* MenuItemLoader::create() {
-    return finish(new (std::nothrow) MenuItemLoader());
+    return autoreleased(new (std::nothrow) MenuItemLoader());
 }
 
 Node* MenuItemLoader::createNode(Node* parent, LayoutReader* reader) {
@@ -57,7 +45,7 @@ bool MenuItemLoader::applyProperty(Node* node, Node* parent, const PropertyRecor
 }
 
 MenuItemImageLoader* MenuItemImageLoader::create() {
-    return finish(new (std::nothrow) MenuItemImageLoader());
+    return autoreleased(new (std::nothrow) MenuItemImageLoader());
 }
 
 Node* MenuItemImageLoader::createNode(Node* parent, LayoutReader* reader) {

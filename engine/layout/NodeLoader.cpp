@@ -12,11 +12,7 @@
 namespace engine {
 
 NodeLoader* NodeLoader::create() {
-    NodeLoader* loader = new (std::nothrow) NodeLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) NodeLoader());
 }
 
 Node* NodeLoader::createNode(Node* parent, LayoutReader* reader) {

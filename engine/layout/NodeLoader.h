@@ -61,13 +61,7 @@ protected:
 template <typename NodeClass, typename BaseLoader = NodeLoader>
 class GenericNodeLoader : public BaseLoader {
 public:
-    static GenericNodeLoader* create() {
-        auto* loader = new (std::nothrow) GenericNodeLoader();
-        if (loader) {
-            loader->autorelease();
-        }
-        return loader;
-    }
+    static GenericNodeLoader* create() { return autoreleased(new (std::nothrow) GenericNodeLoader()); }
     Node* createNode(Node* parent, LayoutReader* reader) override {
         (void)parent;
         (void)reader;

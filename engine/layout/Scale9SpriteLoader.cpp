@@ -10,11 +10,7 @@
 namespace engine {
 
 Scale9SpriteLoader* Scale9SpriteLoader::create() {
-    Scale9SpriteLoader* loader = new (std::nothrow) Scale9SpriteLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) Scale9SpriteLoader());
 }
 
 Node* Scale9SpriteLoader::createNode(Node* parent, LayoutReader* reader) {

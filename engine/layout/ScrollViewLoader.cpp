@@ -10,11 +10,7 @@
 namespace engine {
 
 ScrollViewLoader* ScrollViewLoader::create() {
-    ScrollViewLoader* loader = new (std::nothrow) ScrollViewLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) ScrollViewLoader());
 }
 
 Node* ScrollViewLoader::createNode(Node* parent, LayoutReader* reader) {

@@ -96,16 +96,9 @@ std::vector<GLProgram::UniformDeclaration> declaredUniforms(GLuint program) {
 }  // namespace
 
 GLProgram* GLProgram::createWithByteArrays(const char* vertexSource, const char* fragmentSource) {
-    auto* program = new (std::nothrow) GLProgram();
-    if (program == nullptr) {
-        return nullptr;
-    }
-    if (!program->initWithByteArrays(vertexSource, fragmentSource)) {
-        program->release();
-        return nullptr;
-    }
-    program->autorelease();
-    return program;
+    return autoreleased(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+        return program->initWithByteArrays(vertexSource, fragmentSource);
+    });
 }
 
 GLProgram::~GLProgram() {

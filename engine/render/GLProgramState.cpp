@@ -70,11 +70,7 @@ GLProgramState* GLProgramState::create(GLProgram* program) {
     if (program == nullptr) {
         return nullptr;
     }
-    auto* state = new (std::nothrow) GLProgramState(program);
-    if (state != nullptr) {
-        state->autorelease();
-    }
-    return state;
+    return autoreleased(new (std::nothrow) GLProgramState(program));
 }
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* program) {

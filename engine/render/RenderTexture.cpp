@@ -12,16 +12,8 @@
 namespace engine {
 
 RenderTexture* RenderTexture::create(int width, int height) {
-    auto* target = new (std::nothrow) RenderTexture();
-    if (target == nullptr) {
-        return nullptr;
-    }
-    if (!target->initWithSize(width, height)) {
-        target->release();
-        return nullptr;
-    }
-    target->autorelease();
-    return target;
+    return autoreleased(new (std::nothrow) RenderTexture(),
+                        [&](RenderTexture* target) { return target->initWithSize(width, height); });
 }
 
 RenderTexture::~RenderTexture() {

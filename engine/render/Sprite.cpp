@@ -13,30 +13,12 @@
 
 namespace engine {
 
-namespace {
-
-// Runs `init` on a new sprite; autoreleased on success, released and null on failure.
-template <typename Init>
-Sprite* finish(Sprite* sprite, Init&& init) {
-    if (sprite == nullptr) {
-        return nullptr;
-    }
-    if (!init(sprite)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
-}  // namespace
-
 Sprite* Sprite::create() {
-    return finish(new (std::nothrow) Sprite(), [](Sprite* s) { return s->init(); });
+    return autoreleased(new (std::nothrow) Sprite(), &Sprite::init);
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    return finish(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
+    return autoreleased(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
@@ -55,14 +37,16 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
     if (texture == nullptr) {
         return nullptr;
     }
-    return finish(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture, rect); });
+    return autoreleased(new (std::nothrow) Sprite(),
+                        [&](Sprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     if (frame == nullptr) {
         return nullptr;
     }
-    return finish(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+    return autoreleased(new (std::nothrow) Sprite(),
+                        [&](Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {

@@ -16,11 +16,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
     if (texture == nullptr) {
         return nullptr;
     }
-    auto* frame = new (std::nothrow) SpriteFrame(texture, rect, offset, originalSize);
-    if (frame != nullptr) {
-        frame->autorelease();
-    }
-    return frame;
+    return autoreleased(new (std::nothrow) SpriteFrame(texture, rect, offset, originalSize));
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) {

@@ -33,13 +33,7 @@ ActionManager* actionManager() {
 }  // namespace
 
 Node* Node::create() {
-    Node* node = new (std::nothrow) Node();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Node(), &Node::init);
 }
 
 Node::Node() = default;

@@ -8,13 +8,7 @@
 namespace engine {
 
 Scene* Scene::create() {
-    Scene* scene = new (std::nothrow) Scene();
-    if (scene && scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Scene(), &Scene::init);
 }
 
 bool Scene::init() {

@@ -37,18 +37,11 @@ FontAtlas* FontAtlas::createWithTTF(const std::string& path, int pixelSize) {
     if (!font) {
         return nullptr;
     }
-    auto* atlas = new (std::nothrow) FontAtlas();
-    if (atlas == nullptr) {
-        return nullptr;
-    }
-    atlas->m_lineHeight = font->getLineHeight();
-    atlas->m_font = std::move(font);
-    if (!atlas->addPage()) {
-        atlas->release();
-        return nullptr;
-    }
-    atlas->autorelease();
-    return atlas;
+    return autoreleased(new (std::nothrow) FontAtlas(), [&](FontAtlas* atlas) {
+        atlas->m_lineHeight = font->getLineHeight();
+        atlas->m_font = std::move(font);
+        return atlas->addPage();
+    });
 }
 
 FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imageOffset) {
@@ -114,8 +107,7 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
         atlas->m_letters[codePoint] = definition;
     }
     atlas->m_bitmapConfiguration = std::move(configuration);
-    atlas->autorelease();
-    return atlas;
+    return autoreleased(atlas);
 }
 
 bool FontAtlas::addPage() {

@@ -27,19 +27,6 @@ bool namesFontFile(const std::string& name) {
     return endsWith(".ttf") || endsWith(".otf") || endsWith(".ttc");
 }
 
-template <typename Init>
-Label* finish(Label* label, Init&& init) {
-    if (label == nullptr) {
-        return nullptr;
-    }
-    if (!init(label)) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
-
 }  // namespace
 
 void Label::setDefaultSystemFontFile(const std::string& path) {
@@ -51,7 +38,7 @@ const std::string& Label::getDefaultSystemFontFile() {
 }
 
 Label* Label::create() {
-    return finish(new (std::nothrow) Label(), [](Label* l) { return l->init(); });
+    return autoreleased(new (std::nothrow) Label(), &Label::init);
 }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
@@ -60,7 +47,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     settings.dimensions = dimensions;
     settings.hAlignment = hAlignment;
     settings.vAlignment = vAlignment;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         if (!l->init()) {
             return false;
@@ -75,7 +62,7 @@ Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, Te
     TextLayout::Settings settings;
     settings.hAlignment = hAlignment;
     settings.maxLineWidth = maxLineWidth;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         if (!l->init()) {
             return false;
@@ -92,7 +79,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     settings.dimensions = dimensions;
     settings.hAlignment = hAlignment;
     settings.vAlignment = vAlignment;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         l->m_ttfConfig.fontSize = fontSize;
         if (!l->init()) {
@@ -108,7 +95,7 @@ Label* Label::createWithBMFont(const std::string& fntFilePath, const std::string
     TextLayout::Settings settings;
     settings.hAlignment = hAlignment;
     settings.maxLineWidth = maxLineWidth;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         return l->init() && l->setBMFontFilePath(fntFilePath, imageOffset);
     });

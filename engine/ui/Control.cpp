@@ -10,13 +10,7 @@
 namespace engine {
 
 Control* Control::create() {
-    auto* control = new (std::nothrow) Control();
-    if (control && control->init()) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Control(), &Control::init);
 }
 
 Control::~Control() {

@@ -17,13 +17,7 @@ constexpr float kZoom = 1.1f;
 }  // namespace
 
 ControlButton* ControlButton::create() {
-    auto* button = new (std::nothrow) ControlButton();
-    if (!button || !button->init()) {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
+    return autoreleased(new (std::nothrow) ControlButton(), &ControlButton::init);
 }
 
 bool ControlButton::init() {

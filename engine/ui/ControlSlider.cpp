@@ -12,16 +12,13 @@ ControlSlider* ControlSlider::create() {
 }
 
 ControlSlider* ControlSlider::create(Sprite* background, Sprite* progress, Sprite* thumb) {
-    auto* slider = new (std::nothrow) ControlSlider();
-    if (!slider || !slider->init()) {
-        delete slider;
-        return nullptr;
+    ControlSlider* slider = autoreleased(new (std::nothrow) ControlSlider(), &ControlSlider::init);
+    if (slider) {
+        slider->setAnchorPoint(Vec2(0.5f, 0.5f));
+        slider->setBackgroundSprite(background);
+        slider->setProgressSprite(progress);
+        slider->setThumbSprite(thumb);
     }
-    slider->setAnchorPoint(Vec2(0.5f, 0.5f));
-    slider->setBackgroundSprite(background);
-    slider->setProgressSprite(progress);
-    slider->setThumbSprite(thumb);
-    slider->autorelease();
     return slider;
 }
 

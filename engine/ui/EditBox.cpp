@@ -39,13 +39,8 @@ std::string firstCharacters(const std::string& text, size_t characters) {
 }  // namespace
 
 EditBox* EditBox::create(const Size& size, Scale9Sprite* background) {
-    auto* box = new (std::nothrow) EditBox();
-    if (!box || !box->init(size, background)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return autoreleased(new (std::nothrow) EditBox(),
+                        [&](EditBox* box) { return box->init(size, background); });
 }
 
 bool EditBox::init(const Size& size, Scale9Sprite* background) {

@@ -10,13 +10,7 @@
 namespace engine {
 
 Menu* Menu::create() {
-    auto* menu = new (std::nothrow) Menu();
-    if (!menu || !menu->init()) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return autoreleased(new (std::nothrow) Menu(), &Menu::init);
 }
 
 bool Menu::init() {

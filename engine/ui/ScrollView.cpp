@@ -31,16 +31,13 @@ constexpr float kWheelStep = 40.0f;
 }  // namespace
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
-    auto* view = new (std::nothrow) ScrollView();
-    if (!view || !view->init()) {
-        delete view;
-        return nullptr;
+    ScrollView* view = autoreleased(new (std::nothrow) ScrollView(), &ScrollView::init);
+    if (view) {
+        view->setViewSize(viewSize);
+        if (container) {
+            view->setContainer(container);
+        }
     }
-    view->setViewSize(viewSize);
-    if (container) {
-        view->setContainer(container);
-    }
-    view->autorelease();
     return view;
 }
 

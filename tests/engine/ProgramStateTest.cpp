@@ -164,11 +164,9 @@ TEST_F(ProgramStateTest, ABrokenShaderGivesNoProgramAndOneMessage) {
 class SecondLetterRed : public engine::Label {
 public:
     static SecondLetterRed* create(const std::string& text) {
-        auto* label = new SecondLetterRed();
-        label->init();
+        auto* label = engine::autoreleased(new SecondLetterRed(), &SecondLetterRed::init);
         label->setTTFConfig(engine::TTFConfig{"fonts/Migu-1C-Bold.ttf", 60});
         label->setString(text);
-        label->autorelease();
         return label;
     }
 

@@ -10,12 +10,7 @@ namespace {
 
 class TestLayer : public kestro::KRLayer {
 public:
-    static TestLayer* create() {
-        auto* layer = new TestLayer();
-        layer->init();
-        layer->autorelease();
-        return layer;
-    }
+    static TestLayer* create() { return engine::autoreleased(new TestLayer(), &TestLayer::init); }
 };
 
 using KRLayerTest = SceneManagerTest;

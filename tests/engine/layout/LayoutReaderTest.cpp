@@ -41,15 +41,7 @@ class Receiver : public Layer,
                  public SelectorResolver,
                  public NodeLoaderListener {
 public:
-    static Receiver* create() {
-        auto* node = new (std::nothrow) Receiver();
-        if (node && node->init()) {
-            node->autorelease();
-            return node;
-        }
-        delete node;
-        return nullptr;
-    }
+    static Receiver* create() { return autoreleased(new (std::nothrow) Receiver(), &Receiver::init); }
 
     bool onAssignLayoutMember(Ref* target, const std::string& name, Node* member) override {
         record((target == this ? "member " : "member(other) ") + name +
@@ -109,11 +101,7 @@ public:
 // Makes Receivers, named after their "label" property so that the events tell nodes apart.
 class NamingLoader : public LayerLoader {
 public:
-    static NamingLoader* create() {
-        auto* loader = new NamingLoader();
-        loader->autorelease();
-        return loader;
-    }
+    static NamingLoader* create() { return autoreleased(new (std::nothrow) NamingLoader()); }
     Node* createNode(Node*, LayoutReader*) override { return Receiver::create(); }
     bool applyProperty(Node* node, Node* parent, const PropertyRecord& property,
                        LayoutReader* reader) override {
