@@ -8,20 +8,10 @@ LayoutFileNode* LayoutFileNode::create() {
     return autoreleased(new (std::nothrow) LayoutFileNode(), &LayoutFileNode::init);
 }
 
-LayoutFileNode::~LayoutFileNode() {
-    if (m_loadedRoot) {
-        m_loadedRoot->release();
-    }
-}
+LayoutFileNode::~LayoutFileNode() = default;
 
 void LayoutFileNode::setLoadedRoot(Node* root) {
-    if (root) {
-        root->retain();
-    }
-    if (m_loadedRoot) {
-        m_loadedRoot->release();
-    }
-    m_loadedRoot = root;
+    m_loadedRoot.reset(root);
 }
 
 }  // namespace engine

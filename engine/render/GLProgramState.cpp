@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "engine/render/GL.h"
@@ -82,18 +83,9 @@ GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& 
     return cache->getDefaultState(cache->getGLProgram(name));
 }
 
-GLProgramState::GLProgramState(GLProgram* program) : m_program(program) {
-    m_program->retain();
-}
+GLProgramState::GLProgramState(GLProgram* program) : m_program(program) {}
 
-GLProgramState::~GLProgramState() {
-    for (Uniform& uniform : m_uniforms) {
-        if (auto* texture = std::get_if<Texture2D*>(&uniform.value); texture && *texture) {
-            (*texture)->release();
-        }
-    }
-    m_program->release();
-}
+GLProgramState::~GLProgramState() = default;
 
 GLProgramState::Uniform& GLProgramState::slot(const std::string& name) {
     for (Uniform& uniform : m_uniforms) {
@@ -105,12 +97,8 @@ GLProgramState::Uniform& GLProgramState::slot(const std::string& name) {
     return m_uniforms.back();
 }
 
-void GLProgramState::setValue(const std::string& name, const Value& value) {
-    Uniform& uniform = slot(name);
-    if (auto* old = std::get_if<Texture2D*>(&uniform.value); old && *old) {
-        (*old)->release();
-    }
-    uniform.value = value;
+void GLProgramState::setValue(const std::string& name, Value value) {
+    slot(name).value = std::move(value);
 }
 
 void GLProgramState::setUniformFloat(const std::string& name, float value) {
@@ -130,10 +118,7 @@ void GLProgramState::setUniformVec4(const std::string& name, float x, float y, f
 }
 
 void GLProgramState::setUniformTexture(const std::string& name, Texture2D* texture) {
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    setValue(name, texture);
+    setValue(name, RefPtr<Texture2D>(texture));
     Uniform& uniform = slot(name);
     if (uniform.textureUnit == 0) {
         uniform.textureUnit = m_nextTextureUnit++;
@@ -162,8 +147,8 @@ bool GLProgramState::getUniformInt(const std::string& name, int& out) const {
 
 Texture2D* GLProgramState::getUniformTexture(const std::string& name) const {
     for (const Uniform& uniform : m_uniforms) {
-        if (uniform.name == name && std::holds_alternative<Texture2D*>(uniform.value)) {
-            return std::get<Texture2D*>(uniform.value);
+        if (uniform.name == name && std::holds_alternative<RefPtr<Texture2D>>(uniform.value)) {
+            return std::get<RefPtr<Texture2D>>(uniform.value).get();
         }
     }
     return nullptr;
@@ -183,7 +168,7 @@ void GLProgramState::apply() const {
             glUniform2f(location, v2->x, v2->y);
         } else if (const Vec4* v4 = std::get_if<Vec4>(&uniform.value)) {
             glUniform4f(location, v4->x, v4->y, v4->z, v4->w);
-        } else if (Texture2D* const* texture = std::get_if<Texture2D*>(&uniform.value)) {
+        } else if (const auto* texture = std::get_if<RefPtr<Texture2D>>(&uniform.value)) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(uniform.textureUnit));
             glBindTexture(GL_TEXTURE_2D, *texture ? (*texture)->getName() : 0);
             glUniform1i(location, uniform.textureUnit);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ public:
     GLProgramState(const GLProgramState&) = delete;
     GLProgramState& operator=(const GLProgramState&) = delete;
 
-    GLProgram* getGLProgram() const { return m_program; }
+    GLProgram* getGLProgram() const { return m_program.get(); }
 
     void setUniformFloat(const std::string& name, float value);
     void setUniformInt(const std::string& name, int value);
@@ -59,17 +60,16 @@ private:
     struct Vec4 {
         float x, y, z, w;
     };
-    using Value = std::variant<float, int, Vec2, Vec4, Texture2D*>;
+    using Value = std::variant<float, int, Vec2, Vec4, RefPtr<Texture2D>>;
     struct Uniform {
         std::string name;
         Value value;
         int textureUnit = 0;
     };
     Uniform& slot(const std::string& name);
-    // Stores a value, releasing a texture the slot held.
-    void setValue(const std::string& name, const Value& value);
+    void setValue(const std::string& name, Value value);
 
-    GLProgram* m_program;
+    RefPtr<GLProgram> m_program;
     std::vector<Uniform> m_uniforms;
     int m_nextTextureUnit = 1;
 };

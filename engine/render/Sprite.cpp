@@ -55,17 +55,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite() {
-    if (m_texture) {
-        m_texture->release();
-    }
-    if (m_spriteFrame) {
-        m_spriteFrame->release();
-    }
-    if (m_programState) {
-        m_programState->release();
-    }
-}
+Sprite::~Sprite() = default;
 
 bool Sprite::init() {
     return initWithTexture(nullptr, Rect::ZERO);
@@ -101,15 +91,7 @@ void Sprite::setTexture(Texture2D* texture) {
 }
 
 void Sprite::setTexture(Texture2D* texture, bool resetRect) {
-    if (texture != m_texture) {
-        if (texture) {
-            texture->retain();
-        }
-        if (m_texture) {
-            m_texture->release();
-        }
-        m_texture = texture;
-    }
+    m_texture.reset(texture);
     if (resetRect && texture != nullptr) {
         setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()));
     }
@@ -134,11 +116,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == nullptr) {
         return;
     }
-    frame->retain();
-    if (m_spriteFrame) {
-        m_spriteFrame->release();
-    }
-    m_spriteFrame = frame;
+    m_spriteFrame.reset(frame);
     setTexture(frame->getTexture(), false);
     setTextureRect(frame->getRect(), frame->getOriginalSize());
     m_frameOffset += frame->getOffset();
@@ -149,7 +127,7 @@ void Sprite::setSpriteFrame(const std::string& name) {
 }
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
-    return frame != nullptr && frame->getTexture() == m_texture && frame->getRect() == m_textureRect;
+    return frame != nullptr && m_texture == frame->getTexture() && frame->getRect() == m_textureRect;
 }
 
 void Sprite::setGLProgram(GLProgram* program) {
@@ -161,13 +139,7 @@ GLProgram* Sprite::getGLProgram() const {
 }
 
 void Sprite::setGLProgramState(GLProgramState* state) {
-    if (state) {
-        state->retain();
-    }
-    if (m_programState) {
-        m_programState->release();
-    }
-    m_programState = state;
+    m_programState.reset(state);
 }
 
 Quad Sprite::makeQuad() const {
@@ -216,7 +188,7 @@ void Sprite::draw(Renderer& renderer, const Mat4& transform) {
             GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MVP));
     }
     Quad quad = makeQuad();
-    renderer.drawQuads(&quad, 1, m_texture, m_programState, m_blendFunc, transform);
+    renderer.drawQuads(&quad, 1, m_texture.get(), m_programState.get(), m_blendFunc, transform);
 }
 
 }  // namespace engine

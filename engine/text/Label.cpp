@@ -109,9 +109,7 @@ void Label::presetText(const std::string& text, const TextLayout::Settings& sett
 
 Label::Label() = default;
 
-Label::~Label() {
-    setAtlas(nullptr);
-}
+Label::~Label() = default;
 
 bool Label::init() {
     if (!Node::init()) {
@@ -122,13 +120,7 @@ bool Label::init() {
 }
 
 void Label::setAtlas(FontAtlas* atlas) {
-    if (atlas) {
-        atlas->retain();
-    }
-    if (m_atlas) {
-        m_atlas->release();
-    }
-    m_atlas = atlas;
+    m_atlas.reset(atlas);
 }
 
 bool Label::useTrueTypeFile(const std::string& path, float size) {
@@ -222,7 +214,7 @@ void Label::updateContent() {
 }
 
 void Label::relayout() {
-    m_layout.layout(m_atlas, m_utf16, m_settings);
+    m_layout.layout(m_atlas.get(), m_utf16, m_settings);
     setContentSize(m_atlas ? m_layout.getContentSize() : Size::ZERO);
     m_colorDirty = true;
 }

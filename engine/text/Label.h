@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Color.h"
 #include "engine/render/BlendFunc.h"
 #include "engine/scene/Node.h"
@@ -138,7 +139,7 @@ private:
     void relayout();
 
     FontKind m_fontKind = FontKind::NONE;
-    FontAtlas* m_atlas = nullptr;  // one reference
+    RefPtr<FontAtlas> m_atlas;
     TTFConfig m_ttfConfig;
     std::string m_bmFontPath;
     Vec2 m_bmImageOffset;

@@ -38,13 +38,7 @@ bool ControlButton::init() {
     return true;
 }
 
-ControlButton::~ControlButton() {
-    for (Look& entry : m_looks) {
-        if (entry.background) {
-            entry.background->release();
-        }
-    }
-}
+ControlButton::~ControlButton() = default;
 
 ControlButton::State ControlButton::getState() const {
     if (!isEnabled()) {
@@ -80,13 +74,7 @@ void ControlButton::setTitleTTFSizeForState(float size, State state) {
 }
 
 void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* frame, State state) {
-    if (frame) {
-        frame->retain();
-    }
-    if (look(state).background) {
-        look(state).background->release();
-    }
-    look(state).background = frame;
+    look(state).background.reset(frame);
     needsLayout();
 }
 
@@ -129,7 +117,7 @@ void ControlButton::needsLayout() {
         m_label->setString(title);
     }
     m_label->setColor(own.hasColor ? own.color : normal.color);
-    SpriteFrame* frame = own.background ? own.background : normal.background;
+    SpriteFrame* frame = own.background ? own.background.get() : normal.background.get();
     if (frame && m_background->getSpriteFrame() != frame) {
         m_background->setSpriteFrame(frame);
     }

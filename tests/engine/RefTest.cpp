@@ -163,14 +163,19 @@ TEST(RefPtr, ReassignmentKeepsTheNewObjectAndDropsTheOldOneLast) {
     EXPECT_EQ(holder.get(), watcher);
     EXPECT_EQ(watcher->getReferenceCount(), 1u);
 
-    // The old object goes only after the holder points at its successor.
+    // The old object goes only after the holder points at its successor, however it is replaced.
     auto* next = new Counted(&deletions);
     holder.reset(next);
     EXPECT_EQ(seen, next);
     EXPECT_EQ(next->getReferenceCount(), 2u);
     next->release();
-    holder.reset();
+    holder = engine::RefPtr<engine::Ref>::adopt(new Watcher(&holder, &seen));
     EXPECT_EQ(deletions, 1);
+    auto* last = new Counted(&deletions);
+    holder = engine::RefPtr<engine::Ref>::adopt(last);
+    EXPECT_EQ(seen, last);
+    holder = nullptr;
+    EXPECT_EQ(deletions, 2);
 }
 
 }  // namespace
