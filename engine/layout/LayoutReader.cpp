@@ -76,11 +76,7 @@ LayoutReader::LayoutReader(NodeLoaderLibrary* library, MemberVariableAssigner* a
       m_loading(std::make_shared<std::vector<std::string>>()),
       m_loadedSheets(std::make_shared<std::set<std::string>>()) {}
 
-LayoutReader::~LayoutReader() {
-    if (m_animationManager) {
-        m_animationManager->release();
-    }
-}
+LayoutReader::~LayoutReader() = default;
 
 void LayoutReader::setResolutionScale(float scale) {
     g_resolutionScale = scale;
@@ -148,15 +144,11 @@ Node* LayoutReader::readDocument(const LayoutDocument& document, Ref* owner, con
     m_owner = owner;
     m_documentRoot = nullptr;
     m_rootContainer = parentSize;
-    if (m_animationManager) {
-        m_animationManager->release();
-    }
-    m_animationManager = AnimationManager::create();
+    m_animationManager.reset(AnimationManager::create());
     if (!m_animationManager) {
         fail("out of memory");
         return nullptr;
     }
-    m_animationManager->retain();
     m_animationManager->setRootContainerSize(parentSize);
     m_animationManager->setResolutionScale(g_resolutionScale);
     m_animationManager->setSequences(document.timelines);
@@ -167,9 +159,9 @@ Node* LayoutReader::readDocument(const LayoutDocument& document, Ref* owner, con
         return nullptr;
     }
     m_animationManager->setRootNode(root);
-    root->setUserObject(m_animationManager);
+    root->setUserObject(m_animationManager.get());
     resolveCallbacks(document);
-    m_lastAnimationManager = m_animationManager;
+    m_lastAnimationManager = m_animationManager.get();
     if (document.autoPlaySequenceId != -1) {
         m_animationManager->runAnimationsForSequenceIdTweenDuration(document.autoPlaySequenceId, 0.0f);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/layout/LayoutDocument.h"
 #include "engine/layout/SelectorResolver.h"
 #include "engine/math/Size.h"
@@ -82,7 +83,7 @@ public:
     // --- For loaders, while a document is being read ---------------------------------------
     Ref* getOwner() const { return m_owner; }
     Node* getDocumentRoot() const { return m_documentRoot; }
-    AnimationManager* getCurrentAnimationManager() const { return m_animationManager; }
+    AnimationManager* getCurrentAnimationManager() const { return m_animationManager.get(); }
     const std::string& getFileName() const { return m_fileName; }
     // The content size of `parent`, or the root's container when `parent` is nullptr.
     Size getContainerSize(const Node* parent) const;
@@ -125,7 +126,7 @@ private:
     std::string m_fileName;
     Ref* m_owner = nullptr;
     Node* m_documentRoot = nullptr;
-    AnimationManager* m_animationManager = nullptr;  // one reference held while reading
+    RefPtr<AnimationManager> m_animationManager;  // while reading
     AnimationManager* m_lastAnimationManager = nullptr;
     Size m_rootContainer;
     std::string m_error;  // the first failure of the current read

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
 
 class NodeLoader;
@@ -38,7 +40,7 @@ public:
     void purge();
 
 private:
-    std::map<std::string, NodeLoader*> m_loaders;  // one reference each
+    std::map<std::string, RefPtr<NodeLoader>> m_loaders;
 };
 
 }  // namespace engine

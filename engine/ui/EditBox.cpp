@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/base/RefPtr.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/text/Label.h"
 
@@ -212,10 +213,9 @@ bool EditBox::insertText(const std::string& utf8) {
     if (!g_focused) {
         return false;
     }
-    EditBox* box = g_focused;
-    box->retain();  // the delegate may drop the box
+    const RefPtr<EditBox> box(g_focused);  // the delegate may drop the box
     size_t start = 0;
-    while (start <= utf8.size() && g_focused == box) {
+    while (start <= utf8.size() && box == g_focused) {
         size_t end = utf8.find_first_of("\r\n", start);
         box->typeText(utf8.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) {
@@ -224,7 +224,6 @@ bool EditBox::insertText(const std::string& utf8) {
         pressReturn();
         start = end + 1;
     }
-    box->release();
     return true;
 }
 
@@ -249,16 +248,14 @@ bool EditBox::deleteBackward() {
 }
 
 bool EditBox::pressReturn() {
-    EditBox* box = g_focused;
+    const RefPtr<EditBox> box(g_focused);  // the delegate may drop the box
     if (!box) {
         return false;
     }
-    box->retain();
     if (box->m_delegate) {
-        box->m_delegate->editBoxReturn(box);
+        box->m_delegate->editBoxReturn(box.get());
     }
     box->endEditing();
-    box->release();
     return true;
 }
 
