@@ -13,14 +13,7 @@ Control* Control::create() {
     return autoreleased(new (std::nothrow) Control(), &Control::init);
 }
 
-Control::~Control() {
-    if (m_touchListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(m_touchListener);
-        }
-        m_touchListener->release();
-    }
-}
+Control::~Control() = default;
 
 void Control::addTargetWithActionForControlEvents(Ref* target, Handler handler, int events) {
     if (handler && events != 0) {
@@ -83,33 +76,19 @@ bool Control::hasVisibleParents() const {
 
 void Control::onEnter() {
     Node::onEnter();
-    if (!m_touchListener) {
-        m_touchListener = EventListenerTouchOneByOne::create();
-        m_touchListener->retain();
-        m_touchListener->setSwallowTouches(true);
-        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onControlTouchBegan(touch, event);
-        };
-        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
-            onControlTouchMoved(touch, event);
-        };
-        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
-            onControlTouchEnded(touch, event);
-        };
-        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onControlTouchCancelled(touch, event);
-        };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
-                                                                                              this);
+    if (!m_touchListener.isAttached()) {
+        EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create(
+            this, &Control::onControlTouchBegan, &Control::onControlTouchMoved, &Control::onControlTouchEnded,
+            &Control::onControlTouchCancelled);
+        if (listener) {
+            listener->setSwallowTouches(true);
+        }
+        m_touchListener.attach(this, listener);
     }
 }
 
 void Control::onExit() {
-    if (m_touchListener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
-        m_touchListener->release();
-        m_touchListener = nullptr;
-    }
+    m_touchListener.detach();
     Node::onExit();
 }
 

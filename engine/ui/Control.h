@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -85,7 +86,7 @@ private:
     };
 
     std::vector<std::shared_ptr<Registration>> m_registrations;
-    EventListenerTouchOneByOne* m_touchListener = nullptr;  // one reference while on stage
+    NodeTouchListener m_touchListener;  // while on stage
     bool m_enabled = true;
     bool m_selected = false;
     bool m_highlighted = false;

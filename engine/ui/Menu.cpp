@@ -17,40 +17,22 @@ bool Menu::init() {
     return Layer::init();
 }
 
-Menu::~Menu() {
-    if (m_touchListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(m_touchListener);
-        }
-        m_touchListener->release();
-    }
-}
+Menu::~Menu() = default;
 
 void Menu::onEnter() {
     Layer::onEnter();
-    if (!m_touchListener) {
-        m_touchListener = EventListenerTouchOneByOne::create();
-        m_touchListener->retain();
-        m_touchListener->setSwallowTouches(true);
-        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onTouchBegan(touch, event);
-        };
-        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onTouchCancelled(touch, event);
-        };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
-                                                                                              this);
+    if (!m_touchListener.isAttached()) {
+        EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create(
+            this, &Menu::onTouchBegan, &Menu::onTouchMoved, &Menu::onTouchEnded, &Menu::onTouchCancelled);
+        if (listener) {
+            listener->setSwallowTouches(true);
+        }
+        m_touchListener.attach(this, listener);
     }
 }
 
 void Menu::onExit() {
-    if (m_touchListener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
-        m_touchListener->release();
-        m_touchListener = nullptr;
-    }
+    m_touchListener.detach();
     select(nullptr);
     m_tracking = false;
     Layer::onExit();

@@ -56,12 +56,6 @@ bool ScrollView::init() {
 
 ScrollView::~ScrollView() {
     std::erase(g_views, this);
-    if (m_touchListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(m_touchListener);
-        }
-        m_touchListener->release();
-    }
 }
 
 void ScrollView::setContainer(Node* container) {
@@ -173,29 +167,16 @@ bool ScrollView::containsWorldPoint(const Vec2& point) const {
 void ScrollView::onEnter() {
     Layer::onEnter();
     g_views.push_back(this);
-    if (!m_touchListener) {
-        m_touchListener = EventListenerTouchOneByOne::create();
-        m_touchListener->retain();
-        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onTouchBegan(touch, event);
-        };
-        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onTouchCancelled(touch, event);
-        };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
-                                                                                              this);
+    if (!m_touchListener.isAttached()) {
+        m_touchListener.attach(this, EventListenerTouchOneByOne::create(
+                                         this, &ScrollView::onTouchBegan, &ScrollView::onTouchMoved,
+                                         &ScrollView::onTouchEnded, &ScrollView::onTouchCancelled));
     }
 }
 
 void ScrollView::onExit() {
     std::erase(g_views, this);
-    if (m_touchListener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
-        m_touchListener->release();
-        m_touchListener = nullptr;
-    }
+    m_touchListener.detach();
     m_touchId = -1;
     m_dragging = false;
     Layer::onExit();

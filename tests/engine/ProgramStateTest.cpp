@@ -58,13 +58,19 @@ engine::Texture2D* solid(const std::string& key, uint8_t r, uint8_t g, uint8_t b
     return engine::TextureCache::getInstance()->addImage(image, key);
 }
 
+// The masked program, kept by the program cache.
+GLProgram* maskProgram() {
+    GLProgram* program =
+        GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
+    GLProgramCache::getInstance()->addGLProgram(program, "MASK_TEST");
+    return program;
+}
+
 class ProgramStateTest : public rendertest::SceneTest {};
 
 TEST_F(ProgramStateTest, FloatIntAndTextureUniformsReachTheShaderPerNode) {
-    GLProgram* program =
-        GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
+    GLProgram* program = maskProgram();
     ASSERT_NE(program, nullptr);
-    GLProgramCache::getInstance()->addGLProgram(program, "MASK_TEST");
     engine::Texture2D* red = solid("red", 255, 0, 0);
     engine::Texture2D* blue = solid("blue", 0, 0, 255);
     engine::Texture2D* mask = solid("mask", 128, 128, 128, true);  // left half 0.5, right half 0
@@ -118,10 +124,8 @@ TEST_F(ProgramStateTest, UniformsAStateLeavesUnsetDrawWithTheirDefaults) {
     // not draw with what the last state sent (rate 1 and grey: all blue turned grey), but with
     // the values of a freshly linked program (rate 0, mode 0, samplers on unit 0: the sprite's
     // own red), in the same frame or any later one.
-    GLProgram* program =
-        GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
+    GLProgram* program = maskProgram();
     ASSERT_NE(program, nullptr);
-    GLProgramCache::getInstance()->addGLProgram(program, "MASK_TEST");
     engine::Texture2D* red = solid("red", 255, 0, 0);
     engine::Texture2D* blue = solid("blue", 0, 0, 255);
     auto spriteWith = [&](GLProgramState* state, float x) {
