@@ -291,4 +291,24 @@ TEST(TextUtils, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(engine::utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
+TEST(TextUtils, Utf16DecodingPairsOnlyAHighSurrogateWithALowOne) {
+    struct Case {
+        std::u16string text;
+        size_t index;
+        char32_t codePoint;
+        size_t units;
+    };
+    const Case cases[] = {
+        {u"\U0001F600", 0, U'\U0001F600', 2}, {u"\U0001F600", 1, 0xDE00, 1},  // the low half on its own
+        {u"a\xD83D", 1, 0xD83D, 1},                                           // a high half at the end
+        {u"\xDE00\xD83D", 0, 0xDE00, 1},  // the halves the wrong way round
+        {u"\xD83Dx", 0, 0xD83D, 1},           {u"\u3042", 0, U'\u3042', 1},
+    };
+    for (const Case& c : cases) {
+        const engine::Utf16CodePoint decoded = engine::decodeUtf16At(c.text, c.index);
+        EXPECT_EQ(decoded.codePoint, c.codePoint) << static_cast<unsigned>(c.codePoint);
+        EXPECT_EQ(decoded.units, c.units) << static_cast<unsigned>(c.codePoint);
+    }
+}
+
 }  // namespace
