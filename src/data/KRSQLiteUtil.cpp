@@ -1,6 +1,7 @@
 #include "data/KRSQLiteUtil.h"
 
 #include "engine/base/Config.h"
+#include "engine/base/Strings.h"
 #include "engine/storage/FileUtils.h"
 
 #include <sqlite3.h>
@@ -81,10 +82,6 @@ bool isCutShort(sqlite3* database, const std::string& path, long long& size, lon
     size = info.st_size;
     expected = pages * pageSize;
     return size % pageSize != 0 || size < expected;
-}
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace
@@ -252,7 +249,7 @@ void KRSQLiteUtil::createTable(const std::string& table, const Json* list) {
     for (const Json* member = first->getChild(); member; member = member->getNext()) {
         bool seen = false;
         for (const std::string& column : columns) {
-            seen = seen || equalsIgnoringCase(column, member->getName());
+            seen = seen || engine::equalsIgnoringCase(column, member->getName());
         }
         if (!seen) {
             columns.push_back(member->getName());
