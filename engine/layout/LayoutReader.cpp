@@ -430,68 +430,47 @@ void LayoutReader::assignCustomProperty(Node* node, const PropertyRecord& proper
     }
 }
 
-MenuHandler LayoutReader::resolveMenuItemSelector(const PropertyValue& block) {
-    const std::string& selector = block.strings[0];
-    Ref* target = targetOf(block.ints[0]);
-    if (selector.empty() || !target) {
+template <typename Handler>
+Handler LayoutReader::resolveSelector(int64_t target, const std::string& selector, const char* kind,
+                                      Handler (SelectorResolver::*resolve)(Ref*, const std::string&)) {
+    Ref* object = targetOf(target);
+    if (selector.empty() || !object) {
         return {};
     }
-    MenuHandler handler;
-    if (auto* resolver = dynamic_cast<SelectorResolver*>(target)) {
-        handler = resolver->onResolveMenuItemSelector(target, selector);
+    Handler handler;
+    if (auto* resolver = dynamic_cast<SelectorResolver*>(object)) {
+        handler = (resolver->*resolve)(object, selector);
     }
     if (!handler && m_resolver) {
-        handler = m_resolver->onResolveMenuItemSelector(target, selector);
+        handler = (m_resolver->*resolve)(object, selector);
     }
     if (!handler) {
-        std::fprintf(stderr, "layout %s: menu selector \"%s\" of the %s is not resolved\n",
-                     m_fileName.c_str(), selector.c_str(), targetName(block.ints[0]));
+        std::fprintf(stderr, "layout %s: %s \"%s\" of the %s is not resolved\n", m_fileName.c_str(), kind,
+                     selector.c_str(), targetName(target));
     }
     return handler;
 }
 
+MenuHandler LayoutReader::resolveMenuItemSelector(const PropertyValue& block) {
+    return resolveSelector(block.ints[0], block.strings[0], "menu selector",
+                           &SelectorResolver::onResolveMenuItemSelector);
+}
+
 ControlHandler LayoutReader::resolveControlSelector(const PropertyValue& block) {
-    const std::string& selector = block.strings[0];
-    Ref* target = targetOf(block.ints[0]);
-    if (selector.empty() || !target) {
-        return {};
-    }
-    ControlHandler handler;
-    if (auto* resolver = dynamic_cast<SelectorResolver*>(target)) {
-        handler = resolver->onResolveControlSelector(target, selector);
-    }
-    if (!handler && m_resolver) {
-        handler = m_resolver->onResolveControlSelector(target, selector);
-    }
-    if (!handler) {
-        std::fprintf(stderr, "layout %s: control selector \"%s\" of the %s is not resolved\n",
-                     m_fileName.c_str(), selector.c_str(), targetName(block.ints[0]));
-    }
-    return handler;
+    return resolveSelector(block.ints[0], block.strings[0], "control selector",
+                           &SelectorResolver::onResolveControlSelector);
 }
 
 void LayoutReader::resolveCallbacks(const LayoutDocument& document) {
     for (const Timeline& timeline : document.timelines) {
         for (size_t index = 0; index < timeline.callbacks.size(); ++index) {
             const CallbackKeyframe& callback = timeline.callbacks[index];
-            Ref* target = targetOf(static_cast<int64_t>(callback.target));
-            if (callback.name.empty() || !target) {
-                continue;
+            CallFuncHandler handler =
+                resolveSelector(static_cast<int64_t>(callback.target), callback.name, "callback",
+                                &SelectorResolver::onResolveCallFuncSelector);
+            if (handler) {
+                m_animationManager->setCallbackHandler(timeline.sequenceId, index, std::move(handler));
             }
-            CallFuncHandler handler;
-            if (auto* resolver = dynamic_cast<SelectorResolver*>(target)) {
-                handler = resolver->onResolveCallFuncSelector(target, callback.name);
-            }
-            if (!handler && m_resolver) {
-                handler = m_resolver->onResolveCallFuncSelector(target, callback.name);
-            }
-            if (!handler) {
-                std::fprintf(stderr, "layout %s: callback \"%s\" of the %s is not resolved\n",
-                             m_fileName.c_str(), callback.name.c_str(),
-                             targetName(static_cast<int64_t>(callback.target)));
-                continue;
-            }
-            m_animationManager->setCallbackHandler(timeline.sequenceId, index, std::move(handler));
         }
     }
 }

@@ -113,6 +113,13 @@ private:
     void assignMember(const NodeRecord& record, Node* node);
     void assignCustomProperty(Node* node, const PropertyRecord& property);
     void resolveCallbacks(const LayoutDocument& document);
+    // The handler `resolve` gives for `selector` of `target`, asking the target (when it resolves
+    // selectors) before the reader-wide resolver; empty, with one line on standard error naming
+    // the `kind` of selector, when neither knows it, and empty without a line when there is no
+    // selector or no such target.
+    template <typename Handler>
+    Handler resolveSelector(int64_t target, const std::string& selector, const char* kind,
+                            Handler (SelectorResolver::*resolve)(Ref*, const std::string&));
     Ref* targetOf(int64_t target) const;
     void reportFailure();
 
