@@ -1,12 +1,11 @@
-#include "server/AuthEndpoint.h"
+#include "server/AuthEndpoint_internal.h"
 
-#include "server/PercentCodec.h"
-#include "server/ServerAnswer.h"
+#include "engine/base/Log.h"
+#include "server/PercentCodec_internal.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>
-
-#include <cstdio>
 
 namespace server {
 
@@ -133,8 +132,8 @@ bool readDevice(const httplib::Request& req, ServerStore::Device& device, std::s
 
 void refuse(httplib::Response& res, const std::string& device, const std::string& reason,
             const char* message) {
-    std::fprintf(stderr, "kestro-server: /auth refused (device \"%s\"): %s\n", forLog(device).c_str(),
-                 reason.c_str());
+    engine::logWarning("kestro-server", "/auth refused (device \"%s\"): %s", forLog(device).c_str(),
+                       reason.c_str());
     answerStatus(res, 2, kFailureTitle, message);
 }
 

@@ -1,4 +1,4 @@
-#include "server/FaultInjector.h"
+#include "server/FaultInjector_internal.h"
 
 #include <cJSON.h>
 

@@ -1,12 +1,12 @@
-#include "server/GameServer.h"
+#include "server/GameServer_internal.h"
 
-#include "server/ServerAnswer.h"
+#include "engine/base/Log.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace server {
@@ -59,7 +59,7 @@ bool GameServer::start() {
     m_http->set_tcp_nodelay(true);
     m_http->set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-            std::fprintf(stderr, "kestro-server: internal error answering %s\n", req.path.c_str());
+            engine::logError("kestro-server", "internal error answering %s", req.path.c_str());
             res.status = 500;
             res.set_content("internal error", "text/plain");
         });
@@ -73,8 +73,7 @@ bool GameServer::start() {
         m_port = m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
     }
     if (m_port <= 0) {
-        std::fprintf(stderr, "kestro-server: cannot listen on %s:%d\n", m_options.host.c_str(),
-                     m_options.port);
+        engine::logError("kestro-server", "cannot listen on %s:%d", m_options.host.c_str(), m_options.port);
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
-#include "server/OAuthVerifier.h"
+#include "server/OAuthVerifier_internal.h"
 
-#include "server/PercentCodec.h"
-#include "server/ServerCrypto.h"
+#include "server/PercentCodec_internal.h"
+#include "server/ServerCrypto_internal.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "server/PercentCodec.h"
+#include "server/PercentCodec_internal.h"
 
 namespace server {
 

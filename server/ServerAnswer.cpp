@@ -1,4 +1,4 @@
-#include "server/ServerAnswer.h"
+#include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>

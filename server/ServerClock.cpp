@@ -1,4 +1,4 @@
-#include "server/ServerClock.h"
+#include "server/ServerClock_internal.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "server/ServerCrypto.h"
+#include "server/ServerCrypto_internal.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

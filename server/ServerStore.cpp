@@ -1,10 +1,9 @@
 #include "server/ServerStore.h"
 
-#include "server/ServerCrypto.h"
+#include "engine/base/Log.h"
+#include "server/ServerCrypto_internal.h"
 
 #include <sqlite3.h>
-
-#include <cstdio>
 
 namespace server {
 
@@ -19,7 +18,7 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "kestro-server: storage: %s\n", sqlite3_errmsg(db));
+            engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(db));
             m_statement = nullptr;
         }
     }
@@ -50,15 +49,15 @@ bool ServerStore::open(const std::string& path, const std::string& passphrase) {
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "kestro-server: cannot open database %s: %s\n", path.c_str(),
-                     m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        engine::logError("kestro-server", "cannot open database %s: %s", path.c_str(),
+                         m_db ? sqlite3_errmsg(m_db) : "out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
     }
     if (!passphrase.empty() &&
         sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
-        std::fprintf(stderr, "kestro-server: cannot key database %s\n", path.c_str());
+        engine::logError("kestro-server", "cannot key database %s", path.c_str());
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -77,8 +76,7 @@ bool ServerStore::open(const std::string& path, const std::string& passphrase) {
                      " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL)") &&
                  execute("CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
     if (!ready) {
-        std::fprintf(stderr, "kestro-server: %s is not a server database for this pass phrase\n",
-                     path.c_str());
+        engine::logError("kestro-server", "%s is not a server database for this pass phrase", path.c_str());
         sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -97,7 +95,7 @@ void ServerStore::close() {
 bool ServerStore::execute(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "kestro-server: storage: %s\n", error ? error : "error");
+        engine::logError("kestro-server", "storage: %s", error ? error : "error");
         sqlite3_free(error);
         return false;
     }
@@ -164,7 +162,7 @@ bool ServerStore::issueToken(const Device& device, int64_t now, std::string& tok
     upsert.bind(10, tokenSecret);
     upsert.bind(11, now);
     if (upsert.step() != SQLITE_DONE) {
-        std::fprintf(stderr, "kestro-server: storage: %s\n", sqlite3_errmsg(m_db));
+        engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(m_db));
         return false;
     }
     return true;

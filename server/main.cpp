@@ -1,6 +1,7 @@
-// kestro-server: the reference game server. See GameServer.h for what it serves.
+// kestro-server: the reference game server. See GameServer_internal.h for what it serves.
 #include "engine/base/Config.h"
-#include "server/GameServer.h"
+#include "engine/base/Log.h"
+#include "server/GameServer_internal.h"
 
 #include <signal.h>
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
             options.host = argv[++i];
         } else if (arg == "--port" && hasValue) {
             if (!parsePort(argv[++i], options.port)) {
-                std::fprintf(stderr, "kestro-server: bad port %s\n", argv[i]);
+                engine::logError("kestro-server", "bad port %s", argv[i]);
                 return 2;
             }
         } else if (arg == "--db" && hasValue) {
@@ -62,8 +63,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "kestro-server: unknown or incomplete option %s (see --help)\n",
-                         arg.c_str());
+            engine::logError("kestro-server", "unknown or incomplete option %s (see --help)", arg.c_str());
             return 2;
         }
     }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     std::string consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
     std::string consumerSecret = config.get("KESTRO_OAUTH_CONSUMER_SECRET");
     if (consumerKey.empty() || consumerSecret.empty()) {
-        std::fprintf(stderr, "kestro-server: the settings lack the OAuth consumer key or secret\n");
+        engine::logError("kestro-server", "the settings lack the OAuth consumer key or secret");
         return 2;
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/platform/HeadlessShell.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/Renderer.h"
@@ -181,7 +182,7 @@ int main() {
     // The grey look and the dimming layer need GL programs, so a context must exist.
     engine::HeadlessShell shell;
     if (!shell.init(640, 1136)) {
-        std::fprintf(stderr, "bench-scene-manager: no headless GL context\n");
+        engine::logError("bench-scene-manager", "no headless GL context");
         return 1;
     }
     g_renderer = shell.getRenderer();

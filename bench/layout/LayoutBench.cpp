@@ -10,6 +10,7 @@
 
 #include "../support/BenchSupport.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/CcbiEncoder.h"
 #include "engine/layout/LayoutReader.h"
@@ -97,7 +98,7 @@ LayoutDocument screen() {
 int main() {
     HeadlessShell shell;
     if (!shell.init(64, 64)) {
-        std::fprintf(stderr, "bench-layout: no headless GL context\n");
+        engine::logError("bench-layout", "no headless GL context");
         return 1;
     }
     Image picture;
@@ -110,7 +111,7 @@ int main() {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!CcbiEncoder::encode(document, &bytes, &error)) {
-        std::fprintf(stderr, "bench-layout: %s\n", error.c_str());
+        engine::logError("bench-layout", "%s", error.c_str());
         return 1;
     }
     const size_t nodes = document.root.countNodes();

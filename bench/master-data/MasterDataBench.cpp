@@ -9,6 +9,7 @@
 #include "data/KRSQLiteUtil.h"
 #include "data/MasterDataManager.h"
 #include "engine/base/Config.h"
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "story/GameManager.h"
 #include "story/StoryMasterData.h"
@@ -190,7 +191,7 @@ int main() {
     kestro_test::TempDirectory dir;
     engine::FileUtils::getInstance()->setWritablePath(dir.path());
     if (!bench::buildInChild(writeDatabases)) {
-        std::fprintf(stderr, "bench-master-data: cannot write the databases\n");
+        engine::logError("bench-master-data", "cannot write the databases");
         return 1;
     }
     GameManager::create();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/platform/HeadlessShell.h"
 #include "engine/render/GL.h"
 #include "engine/render/Image.h"
@@ -131,7 +132,7 @@ Scene* pageScene(Texture2D* background, Texture2D* character, Texture2D* window,
 int main() {
     HeadlessShell shell;
     if (!shell.init(640, 1136)) {
-        std::fprintf(stderr, "bench-frame: no headless GL context\n");
+        engine::logError("bench-frame", "no headless GL context");
         return 1;
     }
     Texture2D* background = makeTexture("bench/background", 640, 1136, 90, 120, 160, false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/platform/HeadlessShell.h"
 #include "engine/scene/Director.h"
 #include "engine/text/FontAtlas.h"
@@ -37,7 +38,7 @@ double medianSeconds(int rounds, Work&& work) {
 int main() {
     engine::HeadlessShell shell;
     if (!shell.init(64, 64)) {
-        std::fprintf(stderr, "bench-label: no headless GL context\n");
+        engine::logError("bench-label", "no headless GL context");
         return 1;
     }
     const std::string phrase =

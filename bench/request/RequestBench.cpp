@@ -6,6 +6,7 @@
 //
 // usage: bench-request [requests]   (default 500)
 #include "data/KRTempMemoryManager.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     kestro_test::ServerProcess server(false);
     if (!server.running() || !DesktopPlatform::start() || !KRTempMemoryManager::create() ||
         !KRNetworkManager::create()) {
-        std::fprintf(stderr, "bench-request: the server, the JVM or the transport did not start\n");
+        engine::logError("bench-request", "the server, the JVM or the transport did not start");
         return 1;
     }
     DesktopPlatform::setWritablePath(dir.path());
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
     KRNetworkManager::destroy();
     KRTempMemoryManager::destroy();
     if (transport.refused || curl.refused) {
-        std::fprintf(stderr, "bench-request: the server refused requests; figures are not comparable\n");
+        engine::logError("bench-request", "the server refused requests; figures are not comparable");
         return 1;
     }
     std::printf("request: ratio %.3f (baseline libcurl alone posting the same signed requests, requests/s)\n",

@@ -5,6 +5,7 @@
 #include "bench/support/PlainSqlite.h"
 #include "bench/support/SceneRows.h"
 #include "data/KRSQLiteUtil.h"
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "tests/support/TempDirectory.h"
 
@@ -70,7 +71,7 @@ int main() {
         return opened;
     });
     if (!built) {
-        std::fprintf(stderr, "bench-select: cannot create the database\n");
+        engine::logError("bench-select", "cannot create the database");
         return 1;
     }
     const std::string path = staticGetPath("bench.db");

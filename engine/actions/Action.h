@@ -1,6 +1,6 @@
 // engine/actions: timed changes of nodes (delays, calls, sequences, spawns, fades, scales, moves,
 // rotations, tints, removal, easing) and the ActionManager that steps them once per frame.
-// Depends on engine/base and engine/scene (the nodes acted on).
+// Depends on engine/base, engine/math and engine/scene (the nodes acted on).
 //
 // Timing: an action starts in the action step after runAction() and counts time from there. Its
 // first step shows its start (progress 0, the frame's delta is not counted); every later step adds

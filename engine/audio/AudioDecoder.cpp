@@ -1,7 +1,6 @@
 #include "engine/audio/AudioDecoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -12,6 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
@@ -115,7 +115,7 @@ bool appendConverted(Session& s, const AVFrame* frame, PcmData& out) {
 std::shared_ptr<const PcmData> AudioDecoder::decodeFile(const std::string& path) {
     std::string bytes = FileUtils::getInstance()->getDataFromFile(path);
     if (bytes.empty()) {
-        std::fprintf(stderr, "engine: sound %s is missing or empty\n", path.c_str());
+        logError("engine", "sound %s is missing or empty", path.c_str());
         return nullptr;
     }
     return decode(bytes, path);
@@ -123,7 +123,7 @@ std::shared_ptr<const PcmData> AudioDecoder::decodeFile(const std::string& path)
 
 std::shared_ptr<const PcmData> AudioDecoder::decode(const std::string& bytes, const std::string& name) {
     auto fail = [&](const char* why) {
-        std::fprintf(stderr, "engine: sound %s cannot be decoded (%s)\n", name.c_str(), why);
+        logError("engine", "sound %s cannot be decoded (%s)", name.c_str(), why);
         return nullptr;
     };
     if (bytes.empty()) {

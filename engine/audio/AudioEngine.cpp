@@ -1,6 +1,6 @@
 #include "engine/audio/AudioEngine.h"
 
-#include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioOutput_internal.h"
 
 namespace engine {
 

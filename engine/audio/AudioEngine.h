@@ -1,3 +1,8 @@
+// engine/audio: the music and effects channels of the game. Sound files are decoded whole with
+// FFmpeg into 44.1 kHz stereo, mixed on the output's own thread and played through SDL2, or
+// through a null output that consumes samples at the same pace when there is no audio device.
+// Depends on engine/base (diagnostics) and engine/storage (sound files); nothing in it touches
+// nodes.
 #pragma once
 
 #include <map>

@@ -1,13 +1,35 @@
-#include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioOutput_internal.h"
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioMixer.h"
 
 namespace engine {
+
+namespace {
+
+// An SDL2 audio device in float stereo, fed from SDL's callback thread.
+class SdlAudioOutput : public AudioOutput {
+public:
+    // Null when SDL cannot open an audio device.
+    static std::unique_ptr<SdlAudioOutput> open(AudioMixer& mixer);
+    ~SdlAudioOutput() override;
+    bool isNull() const override { return false; }
+
+private:
+    explicit SdlAudioOutput(AudioMixer& mixer) : m_mixer(mixer) {}
+    static void callback(void* userData, Uint8* stream, int length);
+
+    AudioMixer& m_mixer;
+    SDL_AudioDeviceID m_device = 0;
+};
+
+}  // namespace
 
 std::unique_ptr<AudioOutput> AudioOutput::create(AudioMixer& mixer, bool forceNull) {
     if (!forceNull) {

@@ -1,6 +1,7 @@
 #include "engine/base/Config.h"
 
-#include <cstdio>
+#include "engine/base/Log.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -35,8 +36,7 @@ Config loadDefault() {
     std::string path = (fromEnv && *fromEnv) ? fromEnv : KESTRO_DEFAULT_CONFIG_FILE;
     std::string text;
     if (!readFile(path, text)) {
-        std::fprintf(stderr, "engine: settings file %s cannot be read; running without settings\n",
-                     path.c_str());
+        logWarning("engine", "settings file %s cannot be read; running without settings", path.c_str());
         return Config();
     }
     return Config::parse(text, path);
@@ -56,7 +56,7 @@ Config& Config::shared() {
 bool Config::loadShared(const std::string& path) {
     std::string text;
     if (!readFile(path, text)) {
-        std::fprintf(stderr, "engine: settings file %s cannot be read\n", path.c_str());
+        logError("engine", "settings file %s cannot be read", path.c_str());
         return false;
     }
     sharedStorage() = parse(text, path);

@@ -1,5 +1,3 @@
-// engine/base: the foundation every other engine area stands on (settings of the build,
-// reference counting, logging). Depends on nothing but the standard library.
 #pragma once
 
 #include <map>

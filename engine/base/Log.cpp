@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace engine {
@@ -60,6 +61,9 @@ void logMessage(LogLevel level, std::string_view area, std::string_view message)
     size_t written = 0;
     while (written < line.size()) {
         ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
             break;
         }
@@ -103,20 +107,21 @@ LogLevel getMinimumLogLevel() {
     return g_minimumLevel.load(std::memory_order_relaxed);
 }
 
-void setLogHook(LogHook hook) {
+LogHook setLogHook(LogHook hook) {
     std::lock_guard<std::mutex> lock(logMutex());
-    installedHook() = std::move(hook);
+    std::swap(installedHook(), hook);
+    return hook;
 }
 
 LogCapture::LogCapture() {
-    setLogHook([this](LogLevel level, std::string_view area, std::string_view message) {
+    m_previous = setLogHook([this](LogLevel level, std::string_view area, std::string_view message) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lines.push_back(Line{level, std::string(area), std::string(message)});
     });
 }
 
 LogCapture::~LogCapture() {
-    setLogHook(nullptr);
+    setLogHook(std::move(m_previous));
 }
 
 std::vector<LogCapture::Line> LogCapture::lines() const {

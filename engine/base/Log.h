@@ -9,11 +9,13 @@
 
 namespace engine {
 
-// The one funnel for diagnostics of the engine, the game's engine-side helpers, the tools and the
-// server. A diagnostic is one line "<area>: <message>" written to standard error in a single
-// write, so lines of two threads never interleave. The area names who speaks ("engine", "server",
-// "kestro-ccbc", ...); messages name the file, offset or row they are about. Secrets never go
-// into a message. Safe to call from any thread.
+// The one funnel for diagnostics of the engine, the game, the tools and the server. A diagnostic
+// is one line "<area>: <message>" written to standard error in a single write, so lines of two
+// threads never interleave. The area names who speaks ("engine", "layout", "data", "net",
+// "kestro-server", ...); where a line's subject is a file the area may carry it ("layout
+// menu.ccbi"), and a compiler-style tool puts the file and position there ("menu.json:2:17").
+// Messages name the file, offset or row they are about and never hold a secret. Safe to call from
+// any thread.
 enum class LogLevel : unsigned char { Debug, Info, Warning, Error };
 
 // Writes one diagnostic (or hands it to the hook, below). Levels under the minimum are dropped.
@@ -29,13 +31,15 @@ void setMinimumLogLevel(LogLevel level);
 LogLevel getMinimumLogLevel();
 
 // The test hook: while a hook is installed every diagnostic goes to it instead of standard error.
-// An empty function restores standard error. The hook is called with the log's lock held: it must
-// not log itself.
+// An empty function restores standard error. Returns the hook it replaces, so that a caller can
+// put it back. The hook is called with the log's lock held, one line at a time: it must not log
+// itself.
 using LogHook = std::function<void(LogLevel level, std::string_view area, std::string_view message)>;
-void setLogHook(LogHook hook);
+LogHook setLogHook(LogHook hook);
 
 // Collects the diagnostics written during its lifetime (and keeps them off standard error); the
-// form tests use to check a diagnostic. Not nestable: the last one made wins until it is gone.
+// form tests use to check a diagnostic. Captures nest: an inner one collects until it is gone,
+// then the outer one collects again.
 class LogCapture {
 public:
     struct Line {
@@ -60,6 +64,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Line> m_lines;
+    LogHook m_previous;
 };
 
 }  // namespace engine

@@ -1,3 +1,6 @@
+// engine/base: the foundation every other engine area stands on: reference counting (Ref,
+// RefPtr, the autorelease pool), the settings of the build (Config) and the one funnel for
+// diagnostics (Log). Depends on the standard library and POSIX only.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "engine/jni/JavaVirtualMachine.h"
 
+#include "engine/base/Log.h"
 #include "engine/jni/JniHelper.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace engine {
@@ -36,8 +36,7 @@ bool JavaVirtualMachine::start(const std::string& classPath, const std::vector<s
     JNIEnv* env = nullptr;
     jint result = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &args);
     if (result != JNI_OK) {
-        std::fprintf(stderr, "engine: the JVM did not start (JNI_CreateJavaVM returned %d)\n",
-                     static_cast<int>(result));
+        logError("engine", "the JVM did not start (JNI_CreateJavaVM returned %d)", static_cast<int>(result));
         return false;
     }
     JniHelper::setJavaVM(vm);

@@ -1,7 +1,8 @@
 // engine/jni: access to the JVM of the process. It finds classes and static methods, converts
 // strings both ways (real UTF-8 on the native side, UTF-16 in Java, so that characters outside
 // the BMP and NUL survive), and cleans up local references and pending exceptions.
-// JavaVirtualMachine starts the embedded JVM on the desktop. Depends only on jni.h.
+// JavaVirtualMachine starts the embedded JVM on the desktop. Depends on jni.h and the JVM's
+// library, engine/text (the UTF-8/UTF-16 conversions) and engine/base (diagnostics).
 #pragma once
 
 #include <jni.h>

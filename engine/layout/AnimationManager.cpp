@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <set>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/layout/AnimationManagerDelegate.h"
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/LayoutUnits.h"
+#include "engine/layout/LayoutUnits_internal.h"
 #include "engine/layout/NodeLoader.h"
-#include "engine/layout/TimelineEasing.h"
+#include "engine/layout/TimelineEasing_internal.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scheduler.h"
@@ -165,7 +165,7 @@ void AnimationManager::runAnimationsForSequenceNamedTweenDuration(const std::str
                                                                   float tweenDuration) {
     int64_t id = getSequenceId(name);
     if (id < 0) {
-        std::fprintf(stderr, "layout: no timeline is named \"%s\"\n", name.c_str());
+        logError("layout", "no timeline is named \"%s\"", name.c_str());
         return;
     }
     runAnimationsForSequenceIdTweenDuration(id, tweenDuration);
@@ -174,7 +174,7 @@ void AnimationManager::runAnimationsForSequenceNamedTweenDuration(const std::str
 void AnimationManager::runAnimationsForSequenceIdTweenDuration(int64_t sequenceId, float tweenDuration) {
     const Timeline* sequence = findSequence(sequenceId);
     if (!sequence) {
-        std::fprintf(stderr, "layout: no timeline has the id %lld\n", static_cast<long long>(sequenceId));
+        logError("layout", "no timeline has the id %lld", static_cast<long long>(sequenceId));
         return;
     }
     ++m_runCount;

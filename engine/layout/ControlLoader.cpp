@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/LayoutUnits.h"
+#include "engine/layout/LayoutUnits_internal.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/Sprite.h"
 #include "engine/text/Label.h"

@@ -1,10 +1,10 @@
-#include "engine/layout/LabelLoader.h"
+#include "engine/layout/LabelLoader_internal.h"
 
 #include <algorithm>
 #include <new>
 
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/LayoutUnits.h"
+#include "engine/layout/LayoutUnits_internal.h"
 #include "engine/text/Label.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/layout/LayerColorLoader.h"
+#include "engine/layout/LayerColorLoader_internal.h"
 
 #include <new>
 

@@ -1,11 +1,3 @@
-// engine/layout: compiled layouts (".ccbi", format version 5). Three layers:
-//   - the document model (this header): what one file holds, as plain values;
-//   - CcbiDecoder / CcbiEncoder: bytes <-> document model, with full bounds checking on the way in;
-//   - LayoutReader with the NodeLoaderLibrary and its NodeLoaders: document -> node tree, with
-//     member and custom-property assignment, selector resolution, sub-layouts and the
-//     AnimationManager that runs the document's timelines.
-// Depends on engine/base, math, scene, actions, render, text and ui (the node kinds it builds).
-// The layout compiler (tools/ccbc) works on the document model only.
 #pragma once
 
 #include <array>

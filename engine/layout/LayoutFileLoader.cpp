@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/layout/LayoutFileNode.h"
+#include "engine/layout/LayoutFileNode_internal.h"
 #include "engine/layout/LayoutReader.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/layout/LayoutFileNode.h"
+#include "engine/layout/LayoutFileNode_internal.h"
 
 #include <new>
 

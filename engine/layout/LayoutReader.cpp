@@ -1,11 +1,11 @@
 #include "engine/layout/LayoutReader.h"
 
-#include <cstdio>
 #include <set>
 
+#include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiDecoder.h"
-#include "engine/layout/LayoutFileNode.h"
+#include "engine/layout/LayoutFileNode_internal.h"
 #include "engine/layout/LayoutValue.h"
 #include "engine/layout/MemberVariableAssigner.h"
 #include "engine/layout/NodeLoader.h"
@@ -28,6 +28,11 @@ float g_resolutionScale = 1.0f;
 
 // Sub-layouts may nest, but not without end.
 constexpr size_t kMaxSubLayoutDepth = 16;
+
+// Diagnostics about a layout file name it where the area stands: "layout menu.ccbi: ...".
+std::string layoutArea(const std::string& fileName) {
+    return "layout " + fileName;
+}
 
 const char* targetName(int64_t target) {
     return target == static_cast<int64_t>(TargetType::Owner) ? "owner" : "document root";
@@ -98,7 +103,7 @@ void LayoutReader::fail(const std::string& message) {
 
 void LayoutReader::reportFailure() {
     if (!m_nested) {
-        std::fprintf(stderr, "layout %s: %s\n", m_fileName.c_str(), m_error.c_str());
+        logMessage(LogLevel::Error, layoutArea(m_fileName), m_error);
     }
 }
 
@@ -357,8 +362,8 @@ SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
     }
     if (!sheet.empty()) {
         if (!isResourcePath(sheet)) {
-            std::fprintf(stderr, "layout %s: the sheet \"%s\" lies outside the resource folder\n",
-                         m_fileName.c_str(), sheet.c_str());
+            logWarning(layoutArea(m_fileName).c_str(), "the sheet \"%s\" lies outside the resource folder",
+                       sheet.c_str());
             return nullptr;
         }
         // A sheet that cannot be read has said so once; it is not tried again by this reader.
@@ -367,13 +372,13 @@ SpriteFrame* LayoutReader::loadSpriteFrame(const PropertyValue& value) {
                 return loaded;
             }
         }
-        std::fprintf(stderr, "layout %s: the sheet \"%s\" has no frame \"%s\"\n", m_fileName.c_str(),
-                     sheet.c_str(), frame.c_str());
+        logWarning(layoutArea(m_fileName).c_str(), "the sheet \"%s\" has no frame \"%s\"", sheet.c_str(),
+                   frame.c_str());
         return nullptr;
     }
     if (!isResourcePath(frame)) {
-        std::fprintf(stderr, "layout %s: the picture \"%s\" lies outside the resource folder\n",
-                     m_fileName.c_str(), frame.c_str());
+        logWarning(layoutArea(m_fileName).c_str(), "the picture \"%s\" lies outside the resource folder",
+                   frame.c_str());
         return nullptr;
     }
     Texture2D* texture = TextureCache::getInstance()->addImage(frame);  // names the file when it fails
@@ -445,8 +450,8 @@ Handler LayoutReader::resolveSelector(int64_t target, const std::string& selecto
         handler = (m_resolver->*resolve)(object, selector);
     }
     if (!handler) {
-        std::fprintf(stderr, "layout %s: %s \"%s\" of the %s is not resolved\n", m_fileName.c_str(), kind,
-                     selector.c_str(), targetName(target));
+        logWarning(layoutArea(m_fileName).c_str(), "%s \"%s\" of the %s is not resolved", kind,
+                   selector.c_str(), targetName(target));
     }
     return handler;
 }

@@ -1,3 +1,12 @@
+// engine/layout: compiled layouts (".ccbi", format version 5). Three layers:
+//   - the document model (LayoutDocument.h): what one file holds, as plain values;
+//   - CcbiDecoder / CcbiEncoder: bytes <-> document model, with full bounds checking on the way in;
+//   - LayoutReader (this header) with the NodeLoaderLibrary and its NodeLoaders: document -> node
+//     tree, with member and custom-property assignment, selector resolution, sub-layouts and the
+//     AnimationManager that runs the document's timelines.
+// Depends on engine/base, math, scene, actions, render, text and ui (the node kinds it builds),
+// audio (the sounds of timelines) and storage (layout files and sprite sheets). The layout
+// compiler (tools/ccbc) works on the document model only.
 #pragma once
 
 #include <cstddef>

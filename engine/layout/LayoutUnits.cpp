@@ -1,4 +1,4 @@
-#include "engine/layout/LayoutUnits.h"
+#include "engine/layout/LayoutUnits_internal.h"
 
 #include <cmath>
 

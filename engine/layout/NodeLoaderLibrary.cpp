@@ -1,15 +1,15 @@
 #include "engine/layout/NodeLoaderLibrary.h"
 
 #include "engine/layout/ControlLoader.h"
-#include "engine/layout/LabelLoader.h"
-#include "engine/layout/LayerColorLoader.h"
+#include "engine/layout/LabelLoader_internal.h"
+#include "engine/layout/LayerColorLoader_internal.h"
 #include "engine/layout/LayerLoader.h"
 #include "engine/layout/LayoutFileLoader.h"
 #include "engine/layout/MenuLoader.h"
 #include "engine/layout/NodeLoader.h"
-#include "engine/layout/Scale9SpriteLoader.h"
+#include "engine/layout/Scale9SpriteLoader_internal.h"
 #include "engine/layout/ScrollViewLoader.h"
-#include "engine/layout/SpriteLoader.h"
+#include "engine/layout/SpriteLoader_internal.h"
 
 namespace engine {
 

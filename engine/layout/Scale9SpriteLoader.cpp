@@ -1,9 +1,9 @@
-#include "engine/layout/Scale9SpriteLoader.h"
+#include "engine/layout/Scale9SpriteLoader_internal.h"
 
 #include <new>
 
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/LayoutUnits.h"
+#include "engine/layout/LayoutUnits_internal.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/render/SpriteFrame.h"
 

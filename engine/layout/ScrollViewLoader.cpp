@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/layout/LayoutReader.h"
-#include "engine/layout/LayoutUnits.h"
+#include "engine/layout/LayoutUnits_internal.h"
 #include "engine/ui/ScrollView.h"
 
 namespace engine {

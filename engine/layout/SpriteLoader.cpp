@@ -1,4 +1,4 @@
-#include "engine/layout/SpriteLoader.h"
+#include "engine/layout/SpriteLoader_internal.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
 #include "engine/layout/SpriteSheet.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
@@ -281,13 +281,13 @@ bool SpriteSheet::load(const std::string& path) {
     std::string text = FileUtils::getInstance()->getDataFromFile(path);
     PlistValue root;
     if (text.empty() || !PlistParser(text).parse(&root) || root.kind != PlistValue::Kind::Dict) {
-        std::fprintf(stderr, "engine: sprite sheet %s is missing or not a property list\n", path.c_str());
+        logError("engine", "sprite sheet %s is missing or not a property list", path.c_str());
         return false;
     }
     const PlistValue* frames = root.find("frames");
     const PlistValue* metadata = root.find("metadata");
     if (!frames || frames->kind != PlistValue::Kind::Dict) {
-        std::fprintf(stderr, "engine: sprite sheet %s has no frames\n", path.c_str());
+        logError("engine", "sprite sheet %s has no frames", path.c_str());
         return false;
     }
     int format = 0;
@@ -301,7 +301,7 @@ bool SpriteSheet::load(const std::string& path) {
         }
     }
     if (format < 0 || format > 3) {
-        std::fprintf(stderr, "engine: sprite sheet %s has the unknown format %d\n", path.c_str(), format);
+        logError("engine", "sprite sheet %s has the unknown format %d", path.c_str(), format);
         return false;
     }
     size_t slash = path.find_last_of('/');
@@ -326,21 +326,19 @@ bool SpriteSheet::load(const std::string& path) {
         bool rotated = false;
         if (frame.kind != PlistValue::Kind::Dict ||
             !readFrame(frame, format, &rect, &offset, &original, &rotated)) {
-            std::fprintf(stderr, "engine: sprite sheet %s: frame \"%s\" is malformed\n", path.c_str(),
-                         name.c_str());
+            logWarning("engine", "sprite sheet %s: frame \"%s\" is malformed", path.c_str(), name.c_str());
             continue;
         }
         if (rotated) {
-            std::fprintf(stderr,
-                         "engine: sprite sheet %s: frame \"%s\" is stored rotated, which is not supported\n",
-                         path.c_str(), name.c_str());
+            logWarning("engine", "sprite sheet %s: frame \"%s\" is stored rotated, which is not supported",
+                       path.c_str(), name.c_str());
             continue;
         }
         Size picturePixels = texture->getContentSize();
         if (!(rect.origin.x >= 0 && rect.origin.y >= 0 && rect.size.width >= 0 && rect.size.height >= 0 &&
               rect.getMaxX() <= picturePixels.width && rect.getMaxY() <= picturePixels.height)) {
-            std::fprintf(stderr, "engine: sprite sheet %s: frame \"%s\" lies outside its picture\n",
-                         path.c_str(), name.c_str());
+            logWarning("engine", "sprite sheet %s: frame \"%s\" lies outside its picture", path.c_str(),
+                       name.c_str());
             continue;
         }
         cache->addSpriteFrame(SpriteFrame::createWithTexture(texture, rect, offset, original), name);

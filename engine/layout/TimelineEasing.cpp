@@ -1,4 +1,4 @@
-#include "engine/layout/TimelineEasing.h"
+#include "engine/layout/TimelineEasing_internal.h"
 
 #include "engine/actions/Easing.h"
 

@@ -1,3 +1,7 @@
+// engine/net: the asynchronous HTTP client. Requests are transferred by libcurl on one worker
+// thread (several at once, connections reused); each completion is handed to the main thread
+// through Scheduler::performFunctionInMainThread and answered there. Depends on engine/base
+// (Ref) and engine/scene (Director, Scheduler).
 #pragma once
 
 #include "engine/net/HttpRequest.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/GraphicsResources.h"
+#include "engine/platform/GraphicsResources_internal.h"
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/render/GLProgramCache.h"

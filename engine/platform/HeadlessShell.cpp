@@ -1,28 +1,34 @@
 #include "engine/platform/HeadlessShell.h"
 
+#include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdio>
-
-#include "engine/platform/GraphicsResources.h"
+#include "engine/base/Log.h"
+#include "engine/platform/GraphicsResources_internal.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 
 namespace engine {
 
-HeadlessShell::HeadlessShell() = default;
+struct HeadlessShell::Native {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+};
+
+HeadlessShell::HeadlessShell() : m_native(std::make_unique<Native>()) {}
 
 HeadlessShell::~HeadlessShell() {
     releaseGraphicsResources(m_renderer);
-    if (m_display != EGL_NO_DISPLAY) {
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (m_context != EGL_NO_CONTEXT) {
-            eglDestroyContext(m_display, m_context);
+    if (m_native->display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(m_native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (m_native->context != EGL_NO_CONTEXT) {
+            eglDestroyContext(m_native->display, m_native->context);
         }
-        if (m_surface != EGL_NO_SURFACE) {
-            eglDestroySurface(m_display, m_surface);
+        if (m_native->surface != EGL_NO_SURFACE) {
+            eglDestroySurface(m_native->display, m_native->surface);
         }
-        eglTerminate(m_display);
+        eglTerminate(m_native->display);
     }
 }
 
@@ -30,15 +36,14 @@ bool HeadlessShell::init(int width, int height) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr) {
-        std::fprintf(stderr, "engine: EGL has no platform displays (eglGetPlatformDisplayEXT)\n");
+        logError("engine", "EGL has no platform displays (eglGetPlatformDisplayEXT)");
         return false;
     }
-    m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    m_native->display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
-        std::fprintf(stderr, "engine: the surfaceless EGL platform cannot be initialised (0x%x)\n",
-                     eglGetError());
-        m_display = EGL_NO_DISPLAY;
+    if (m_native->display == EGL_NO_DISPLAY || !eglInitialize(m_native->display, &major, &minor)) {
+        logError("engine", "the surfaceless EGL platform cannot be initialised (0x%x)", eglGetError());
+        m_native->display = EGL_NO_DISPLAY;
         return false;
     }
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
@@ -56,18 +61,18 @@ bool HeadlessShell::init(int width, int height) {
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(m_display, configAttributes, &config, 1, &count) || count < 1) {
-        std::fprintf(stderr, "engine: no RGBA8 pbuffer configuration for GL ES 2\n");
+    if (!eglChooseConfig(m_native->display, configAttributes, &config, 1, &count) || count < 1) {
+        logError("engine", "no RGBA8 pbuffer configuration for GL ES 2");
         return false;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    m_surface = eglCreatePbufferSurface(m_display, config, surfaceAttributes);
+    m_native->surface = eglCreatePbufferSurface(m_native->display, config, surfaceAttributes);
     eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (m_surface == EGL_NO_SURFACE || m_context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
-        std::fprintf(stderr, "engine: cannot create an off-screen GL ES 2 context (0x%x)\n", eglGetError());
+    m_native->context = eglCreateContext(m_native->display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (m_native->surface == EGL_NO_SURFACE || m_native->context == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(m_native->display, m_native->surface, m_native->surface, m_native->context)) {
+        logError("engine", "cannot create an off-screen GL ES 2 context (0x%x)", eglGetError());
         return false;
     }
     keepGraphicsDriverLoaded();

@@ -1,13 +1,13 @@
 // engine/platform: the shells that give the engine a GL context, input and a frame loop.
 // HeadlessShell draws into an off-screen EGL pbuffer on Mesa's surfaceless platform (no display
 // needed: tests, CI, the desktop edition's headless mode); WindowShell opens an SDL2 window.
-// Depends on engine/render, engine/scene and engine/input; knows nothing of the game.
+// Depends on engine/base, math, render, scene, input, text (glyph atlases go with the GL context)
+// and ui (the window hands wheel and keys to scroll views and edit boxes), on EGL and SDL2;
+// knows nothing of the game.
 #pragma once
 
 #include <memory>
 #include <string>
-
-#include <EGL/egl.h>
 
 #include "engine/math/Color.h"
 
@@ -43,9 +43,10 @@ public:
     bool saveScreenshot(const std::string& path);
 
 private:
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLSurface m_surface = EGL_NO_SURFACE;
+    // The EGL display, pbuffer surface and context.
+    struct Native;
+
+    std::unique_ptr<Native> m_native;
     int m_width = 0;
     int m_height = 0;
     std::unique_ptr<Renderer> m_renderer;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
+#include <SDL2/SDL.h>
+
+#include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/platform/GraphicsResources.h"
+#include "engine/platform/GraphicsResources_internal.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/EditBox.h"
@@ -23,22 +25,31 @@ int touchIdForFinger(SDL_FingerID finger) {
 
 }  // namespace
 
-WindowShell::WindowShell() = default;
+struct WindowShell::Native {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+
+    // Turns one SDL event into what `shell` does with it: touches, wheel scrolls, typing,
+    // resizes and visibility changes.
+    static void handleEvent(WindowShell& shell, const SDL_Event& event);
+};
+
+WindowShell::WindowShell() : m_native(std::make_unique<Native>()) {}
 
 WindowShell::~WindowShell() {
     releaseGraphicsResources(m_renderer);
-    if (m_context != nullptr) {
-        SDL_GL_DeleteContext(m_context);
+    if (m_native->context != nullptr) {
+        SDL_GL_DeleteContext(m_native->context);
     }
-    if (m_window != nullptr) {
-        SDL_DestroyWindow(m_window);
+    if (m_native->window != nullptr) {
+        SDL_DestroyWindow(m_native->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 
 bool WindowShell::init(const std::string& title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "engine: no video for a window (%s)\n", SDL_GetError());
+        logError("engine", "no video for a window (%s)", SDL_GetError());
         return false;
     }
     Size design = Director::getInstance()->getWinSize();
@@ -58,15 +69,16 @@ bool WindowShell::init(const std::string& title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (m_window == nullptr) {
-        std::fprintf(stderr, "engine: the window cannot be opened (%s)\n", SDL_GetError());
+    m_native->window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (m_native->window == nullptr) {
+        logError("engine", "the window cannot be opened (%s)", SDL_GetError());
         return false;
     }
-    m_context = SDL_GL_CreateContext(m_window);
-    if (m_context == nullptr || SDL_GL_MakeCurrent(m_window, m_context) != 0) {
-        std::fprintf(stderr, "engine: no GL ES 2 context for the window (%s)\n", SDL_GetError());
+    m_native->context = SDL_GL_CreateContext(m_native->window);
+    if (m_native->context == nullptr || SDL_GL_MakeCurrent(m_native->window, m_native->context) != 0) {
+        logError("engine", "no GL ES 2 context for the window (%s)", SDL_GetError());
         return false;
     }
     keepGraphicsDriverLoaded();
@@ -86,7 +98,7 @@ void WindowShell::setVisibilityCallbacks(std::function<void()> onHidden, std::fu
 
 void WindowShell::updateViewport() {
     int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
+    SDL_GL_GetDrawableSize(m_native->window, &drawableWidth, &drawableHeight);
     m_letterbox = Letterbox::fit(m_renderer->getDesignSize(), drawableWidth, drawableHeight);
     m_renderer->setViewport(m_letterbox.x, m_letterbox.y, m_letterbox.width, m_letterbox.height,
                             drawableWidth, drawableHeight);
@@ -94,8 +106,8 @@ void WindowShell::updateViewport() {
 
 Vec2 WindowShell::toDesign(float windowX, float windowY) const {
     int windowWidth = 0, windowHeight = 0, drawableWidth = 0, drawableHeight = 0;
-    SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
-    SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
+    SDL_GetWindowSize(m_native->window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(m_native->window, &drawableWidth, &drawableHeight);
     return m_letterbox.windowToDesign(Vec2(windowX, windowY), m_renderer->getDesignSize(), windowWidth,
                                       windowHeight, drawableWidth, drawableHeight);
 }
@@ -119,25 +131,25 @@ void WindowShell::setHidden(bool hidden) {
     }
 }
 
-void WindowShell::handleEvent(const SDL_Event& event) {
+void WindowShell::Native::handleEvent(WindowShell& shell, const SDL_Event& event) {
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     switch (event.type) {
         case SDL_QUIT:
-            m_quit = true;
+            shell.m_quit = true;
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    updateViewport();
+                    shell.updateViewport();
                     break;
                 case SDL_WINDOWEVENT_HIDDEN:
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    setHidden(true);
+                    shell.setHidden(true);
                     break;
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_EXPOSED:
-                    setHidden(false);
+                    shell.setHidden(false);
                     break;
                 default:
                     break;
@@ -146,31 +158,31 @@ void WindowShell::handleEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             // Touch screens also send mouse events; the finger events below handle those.
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-                !m_mouseDown) {
-                m_mouseDown = true;
-                dispatcher->handleTouchesBegan(
-                    {0}, {toDesign(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
+                !shell.m_mouseDown) {
+                shell.m_mouseDown = true;
+                dispatcher->handleTouchesBegan({0}, {shell.toDesign(static_cast<float>(event.button.x),
+                                                                    static_cast<float>(event.button.y))});
             }
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
-                dispatcher->handleTouchesMoved(
-                    {0}, {toDesign(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y))});
+            if (event.motion.which != SDL_TOUCH_MOUSEID && shell.m_mouseDown) {
+                dispatcher->handleTouchesMoved({0}, {shell.toDesign(static_cast<float>(event.motion.x),
+                                                                    static_cast<float>(event.motion.y))});
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-                m_mouseDown) {
-                m_mouseDown = false;
-                dispatcher->handleTouchesEnded(
-                    {0}, {toDesign(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
+                shell.m_mouseDown) {
+                shell.m_mouseDown = false;
+                dispatcher->handleTouchesEnded({0}, {shell.toDesign(static_cast<float>(event.button.x),
+                                                                    static_cast<float>(event.button.y))});
             }
             break;
         case SDL_MOUSEWHEEL: {
             // The wheel scrolls the scroll view under the pointer.
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
-            ScrollView::dispatchWheel(toDesign(static_cast<float>(x), static_cast<float>(y)),
+            ScrollView::dispatchWheel(shell.toDesign(static_cast<float>(x), static_cast<float>(y)),
                                       static_cast<float>(event.wheel.y));
             break;
         }
@@ -189,10 +201,10 @@ void WindowShell::handleEvent(const SDL_Event& event) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             int windowWidth = 0, windowHeight = 0;
-            SDL_GetWindowSize(m_window, &windowWidth, &windowHeight);
+            SDL_GetWindowSize(shell.m_native->window, &windowWidth, &windowHeight);
             // Finger positions are fractions of the window.
-            Vec2 point = toDesign(event.tfinger.x * static_cast<float>(windowWidth),
-                                  event.tfinger.y * static_cast<float>(windowHeight));
+            Vec2 point = shell.toDesign(event.tfinger.x * static_cast<float>(windowWidth),
+                                        event.tfinger.y * static_cast<float>(windowHeight));
             std::vector<int> ids{touchIdForFinger(event.tfinger.fingerId)};
             if (event.type == SDL_FINGERDOWN) {
                 dispatcher->handleTouchesBegan(ids, {point});
@@ -217,7 +229,7 @@ void WindowShell::run(unsigned maxFrames) {
     while (!m_quit && (maxFrames == 0 || frames < maxFrames)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            handleEvent(event);
+            Native::handleEvent(*this, event);
         }
         if (m_quit) {
             break;
@@ -235,12 +247,16 @@ void WindowShell::run(unsigned maxFrames) {
         m_renderer->beginFrame(m_clearColor);
         director->stepFrame(dt);
         m_renderer->endFrame();
-        SDL_GL_SwapWindow(m_window);
+        SDL_GL_SwapWindow(m_native->window);
         ++frames;
         auto next = now + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::duration<float>(director->getAnimationInterval()));
         std::this_thread::sleep_until(next);
     }
+}
+
+void* WindowShell::getNativeWindow() const {
+    return m_native->window;
 }
 
 Image WindowShell::readPixels() {

@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include <SDL2/SDL.h>
-
 #include "engine/math/Color.h"
 #include "engine/platform/Letterbox.h"
 #include "engine/render/Image.h"
@@ -41,20 +39,22 @@ public:
     void setVisibilityCallbacks(std::function<void()> onHidden, std::function<void()> onShown);
 
     Renderer* getRenderer() const { return m_renderer.get(); }
-    SDL_Window* getWindow() const { return m_window; }
+    // The window's SDL_Window*, for callers that talk to SDL themselves; null before init().
+    void* getNativeWindow() const;
     const Letterbox& getLetterbox() const { return m_letterbox; }
     void setClearColor(const Color4F& color) { m_clearColor = color; }
     // The design area of the last frame drawn.
     Image readPixels();
 
 private:
-    void handleEvent(const SDL_Event& event);
+    // The SDL window, its GL context and the handling of SDL's events.
+    struct Native;
+
     void updateViewport();
     Vec2 toDesign(float windowX, float windowY) const;
     void setHidden(bool hidden);
 
-    SDL_Window* m_window = nullptr;
-    SDL_GLContext m_context = nullptr;
+    std::unique_ptr<Native> m_native;
     std::unique_ptr<Renderer> m_renderer;
     Letterbox m_letterbox;
     Color4F m_clearColor = Color4F::BLACK;

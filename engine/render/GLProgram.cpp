@@ -1,6 +1,7 @@
 #include "engine/render/GLProgram.h"
 
-#include <cstdio>
+#include "engine/base/Log.h"
+
 #include <new>
 #include <string>
 #include <vector>
@@ -58,8 +59,8 @@ GLuint compileStage(GLenum kind, const char* source) {
         glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
         std::vector<char> log(static_cast<size_t>(length > 1 ? length : 1), '\0');
         glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        std::fprintf(stderr, "engine: %s shader does not compile: %s\n",
-                     kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log.data());
+        logError("engine", "%s shader does not compile: %s", kind == GL_VERTEX_SHADER ? "vertex" : "fragment",
+                 log.data());
         glDeleteShader(shader);
         return 0;
     }
@@ -133,7 +134,7 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
         glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
         std::vector<char> log(static_cast<size_t>(length > 1 ? length : 1), '\0');
         glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-        std::fprintf(stderr, "engine: shader program does not link: %s\n", log.data());
+        logError("engine", "shader program does not link: %s", log.data());
         glDeleteProgram(program);
         return false;
     }

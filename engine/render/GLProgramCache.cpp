@@ -1,7 +1,6 @@
 #include "engine/render/GLProgramCache.h"
 
-#include <cstdio>
-
+#include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramState.h"
 
@@ -95,7 +94,7 @@ void GLProgramCache::loadDefaultGLPrograms() {
         GLProgram* program = GLProgram::createWithByteArrays(standard.vertex, standard.fragment);
         // The standard sources are ours: a failure means the GL context is unusable.
         if (program == nullptr) {
-            std::fprintf(stderr, "engine: standard program %s cannot be built\n", standard.name);
+            logError("engine", "standard program %s cannot be built", standard.name);
             continue;
         }
         addGLProgram(program, standard.name);

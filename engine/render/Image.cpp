@@ -1,8 +1,9 @@
 #include "engine/render/Image.h"
 
+#include "engine/base/Log.h"
+
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace engine {
@@ -20,28 +21,27 @@ bool Image::initWithPngData(const unsigned char* data, size_t size, const std::s
     m_width = m_height = 0;
     m_premultiplied = false;
     if (data == nullptr || size == 0) {
-        std::fprintf(stderr, "engine: image %s is empty\n", nameForMessages.c_str());
+        logError("engine", "image %s is empty", nameForMessages.c_str());
         return false;
     }
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) {
-        std::fprintf(stderr, "engine: image %s is not a readable PNG (%s)\n", nameForMessages.c_str(),
-                     image.message);
+        logError("engine", "image %s is not a readable PNG (%s)", nameForMessages.c_str(), image.message);
         png_image_free(&image);
         return false;
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
-        std::fprintf(stderr, "engine: image %s has an unsupported size %ux%u\n", nameForMessages.c_str(),
-                     image.width, image.height);
+        logError("engine", "image %s has an unsupported size %ux%u", nameForMessages.c_str(), image.width,
+                 image.height);
         png_image_free(&image);
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        std::fprintf(stderr, "engine: image %s is damaged (%s)\n", nameForMessages.c_str(), image.message);
+        logError("engine", "image %s is damaged (%s)", nameForMessages.c_str(), image.message);
         png_image_free(&image);
         return false;
     }
@@ -75,7 +75,7 @@ void Image::premultiplyAlpha() {
 
 bool Image::saveToPngFile(const std::string& path) const {
     if (m_pixels.empty()) {
-        std::fprintf(stderr, "engine: no pixels to write to %s\n", path.c_str());
+        logError("engine", "no pixels to write to %s", path.c_str());
         return false;
     }
     png_image image;
@@ -85,7 +85,7 @@ bool Image::saveToPngFile(const std::string& path) const {
     image.height = static_cast<png_uint_32>(m_height);
     image.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_file(&image, path.c_str(), 0, m_pixels.data(), 0, nullptr)) {
-        std::fprintf(stderr, "engine: cannot write image %s (%s)\n", path.c_str(), image.message);
+        logError("engine", "cannot write image %s (%s)", path.c_str(), image.message);
         png_image_free(&image);
         return false;
     }

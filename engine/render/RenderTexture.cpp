@@ -1,9 +1,9 @@
 #include "engine/render/RenderTexture.h"
 
 #include <cassert>
-#include <cstdio>
 #include <new>
 
+#include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -42,8 +42,7 @@ bool RenderTexture::initWithSize(int width, int height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::fprintf(stderr, "engine: render texture of %dx%d has no usable framebuffer (0x%x)\n", width,
-                     height, status);
+        logError("engine", "render texture of %dx%d has no usable framebuffer (0x%x)", width, height, status);
         return false;
     }
     m_sprite.reset(Sprite::createWithTexture(m_texture.get()));

@@ -1,7 +1,6 @@
 #include "engine/render/Texture2D.h"
 
-#include <cstdio>
-
+#include "engine/base/Log.h"
 #include "engine/render/Image.h"
 
 namespace engine {
@@ -30,8 +29,7 @@ bool Texture2D::initWithData(const uint8_t* pixels, int width, int height) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
-        std::fprintf(stderr, "engine: texture size %dx%d is not supported (largest %d)\n", width, height,
-                     maxSize);
+        logError("engine", "texture size %dx%d is not supported (largest %d)", width, height, maxSize);
         return false;
     }
     if (m_name == 0) {
@@ -50,7 +48,7 @@ bool Texture2D::initWithData(const uint8_t* pixels, int width, int height) {
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (glGetError() != GL_NO_ERROR) {
-        std::fprintf(stderr, "engine: GL refused a texture of %dx%d\n", width, height);
+        logError("engine", "GL refused a texture of %dx%d", width, height);
         return false;
     }
     m_width = width;

@@ -1,9 +1,9 @@
 #include "engine/render/TextureCache.h"
 
-#include <cstdio>
 #include <new>
 #include <utility>
 
+#include "engine/base/Log.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
 #include "engine/storage/FileUtils.h"
@@ -45,7 +45,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     }
     std::string data = FileUtils::getInstance()->getDataFromFile(key);
     if (data.empty()) {
-        std::fprintf(stderr, "engine: image %s is missing or empty\n", key.c_str());
+        logError("engine", "image %s is missing or empty", key.c_str());
         return nullptr;
     }
     Image image;
@@ -65,7 +65,7 @@ Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
         return nullptr;
     }
     if (!texture->initWithImage(image)) {
-        std::fprintf(stderr, "engine: image %s cannot be uploaded as a texture\n", key.c_str());
+        logError("engine", "image %s cannot be uploaded as a texture", key.c_str());
         return nullptr;
     }
     return m_textures.emplace(key, std::move(texture)).first->second.get();

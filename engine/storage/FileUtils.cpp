@@ -1,5 +1,7 @@
 #include "engine/storage/FileUtils.h"
 
+#include "engine/base/Log.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,8 +129,8 @@ const std::string& FileUtils::getWritablePath() {
 void FileUtils::setWritablePath(const std::string& path) {
     m_writablePath = withTrailingSlash(path);
     if (!createDirectories(m_writablePath)) {
-        std::fprintf(stderr, "engine: writable directory %s cannot be created: %s\n", m_writablePath.c_str(),
-                     std::strerror(errno));
+        logError("engine", "writable directory %s cannot be created: %s", m_writablePath.c_str(),
+                 std::strerror(errno));
     }
 }
 
@@ -137,19 +139,19 @@ bool FileUtils::writeDataToFile(const std::string& data, const std::string& full
     std::string temporary = fullPath + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        std::fprintf(stderr, "engine: cannot write %s: %s\n", temporary.c_str(), std::strerror(errno));
+        logError("engine", "cannot write %s: %s", temporary.c_str(), std::strerror(errno));
         return false;
     }
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
-        std::fprintf(stderr, "engine: cannot write %s: %s\n", temporary.c_str(), std::strerror(savedErrno));
+        logError("engine", "cannot write %s: %s", temporary.c_str(), std::strerror(savedErrno));
         ::unlink(temporary.c_str());
         return false;
     }
     if (::rename(temporary.c_str(), fullPath.c_str()) != 0) {
-        std::fprintf(stderr, "engine: cannot replace %s: %s\n", fullPath.c_str(), std::strerror(errno));
+        logError("engine", "cannot replace %s: %s", fullPath.c_str(), std::strerror(errno));
         ::unlink(temporary.c_str());
         return false;
     }

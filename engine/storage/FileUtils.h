@@ -1,3 +1,7 @@
+// engine/storage: what the game keeps and reads outside memory: file utilities (package
+// resources, the writable directory, atomic file writes), the JSON item tree (parsed with cJSON)
+// and the persistent key-value store. Depends on engine/base (diagnostics), cJSON and the POSIX
+// file calls; knows nothing of the game.
 #pragma once
 
 #include <string>

@@ -1,7 +1,3 @@
-// engine/storage: what the game keeps and reads outside memory: the JSON item tree (parsed with
-// cJSON), file utilities (package resources, the writable directory, atomic file writes) and the
-// persistent key-value store. Depends on engine/base (settings) and the C library; knows nothing
-// of the game.
 #pragma once
 
 #include <memory>

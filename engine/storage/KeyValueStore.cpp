@@ -1,5 +1,6 @@
 #include "engine/storage/KeyValueStore.h"
 
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 
 #include <sys/stat.h>
@@ -151,9 +152,9 @@ void KeyValueStore::reload() {
     }
     std::string aside = path + ".damaged";
     bool kept = std::rename(path.c_str(), aside.c_str()) == 0;
-    std::fprintf(stderr, "engine: key-value file %s is damaged (%s); %s%s, starting empty\n", path.c_str(),
-                 reason.c_str(), kept ? "kept it as " : "could not move it aside: ",
-                 kept ? aside.c_str() : std::strerror(errno));
+    logWarning(
+        "engine", "key-value file %s is damaged (%s); %s%s, starting empty", path.c_str(), reason.c_str(),
+        kept ? "kept it as " : "could not move it aside: ", kept ? aside.c_str() : std::strerror(errno));
 }
 
 const std::string* KeyValueStore::find(const std::string& key) const {
@@ -169,8 +170,7 @@ void KeyValueStore::store(const std::string& key, std::string value) {
 void KeyValueStore::save() const {
     std::string path = getFilePath();
     if (!FileUtils::getInstance()->writeDataToFile(encode(m_values), path)) {
-        std::fprintf(stderr, "engine: key-value file %s not updated; the change lasts until exit\n",
-                     path.c_str());
+        logError("engine", "key-value file %s not updated; the change lasts until exit", path.c_str());
     }
 }
 

@@ -1,8 +1,9 @@
-#include "engine/text/BMFontConfiguration.h"
+#include "engine/text/BMFontConfiguration_internal.h"
+
+#include "engine/base/Log.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -97,8 +98,7 @@ bool BMFontConfiguration::parse(const std::string& text, const std::string& name
     std::string line;
     int lineNumber = 0;
     auto refuse = [&](const std::string& why) {
-        std::fprintf(stderr, "engine: bitmap font %s line %d: %s\n", nameForMessages.c_str(), lineNumber,
-                     why.c_str());
+        logError("engine", "bitmap font %s line %d: %s", nameForMessages.c_str(), lineNumber, why.c_str());
         *this = BMFontConfiguration();
         return false;
     };

@@ -1,14 +1,14 @@
 #include "engine/text/FontAtlas.h"
 
-#include <cstdio>
 #include <map>
 #include <new>
 #include <utility>
 
+#include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/storage/FileUtils.h"
-#include "engine/text/BMFontConfiguration.h"
+#include "engine/text/BMFontConfiguration_internal.h"
 #include "engine/text/FontFreeType.h"
 
 namespace engine {
@@ -48,7 +48,7 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
     std::string fullPath = files->fullPathForFilename(path);
     std::string text = files->getDataFromFile(fullPath);
     if (text.empty()) {
-        std::fprintf(stderr, "engine: bitmap font %s is missing or empty\n", fullPath.c_str());
+        logError("engine", "bitmap font %s is missing or empty", fullPath.c_str());
         return nullptr;
     }
     auto configuration = std::make_unique<BMFontConfiguration>();
@@ -71,8 +71,8 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
     for (const auto& [id, file] : configuration->getPages()) {
         Texture2D* texture = TextureCache::getInstance()->addImage(folder + file);
         if (texture == nullptr) {
-            std::fprintf(stderr, "engine: bitmap font %s: page %d picture %s cannot be loaded\n",
-                         fullPath.c_str(), id, file.c_str());
+            logError("engine", "bitmap font %s: page %d picture %s cannot be loaded", fullPath.c_str(), id,
+                     file.c_str());
             atlas->release();
             return nullptr;
         }
@@ -87,8 +87,8 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
         if (u < 0 || v < 0 ||
             u + static_cast<float>(glyph.width) > static_cast<float>(texture->getPixelsWide()) ||
             v + static_cast<float>(glyph.height) > static_cast<float>(texture->getPixelsHigh())) {
-            std::fprintf(stderr, "engine: bitmap font %s: char %u lies outside its page picture\n",
-                         fullPath.c_str(), static_cast<unsigned>(codePoint));
+            logError("engine", "bitmap font %s: char %u lies outside its page picture", fullPath.c_str(),
+                     static_cast<unsigned>(codePoint));
             atlas->release();
             return nullptr;
         }

@@ -1,8 +1,11 @@
 #include "engine/text/FontFreeType.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 
 namespace engine {
@@ -14,7 +17,7 @@ FT_Library library() {
     static FT_Library instance = [] {
         FT_Library created = nullptr;
         if (FT_Init_FreeType(&created) != 0) {
-            std::fprintf(stderr, "engine: FreeType cannot be initialised\n");
+            logError("engine", "FreeType cannot be initialised");
             return static_cast<FT_Library>(nullptr);
         }
         return created;
@@ -24,6 +27,18 @@ FT_Library library() {
 
 }  // namespace
 
+struct FontFreeType::Face {
+    FT_Face handle = nullptr;
+
+    ~Face() {
+        if (handle != nullptr) {
+            FT_Done_Face(handle);
+        }
+    }
+};
+
+FontFreeType::FontFreeType() : m_face(std::make_unique<Face>()) {}
+
 std::unique_ptr<FontFreeType> FontFreeType::create(const std::string& path, int pixelSize) {
     if (library() == nullptr || pixelSize <= 0 || pixelSize > 1024) {
         return nullptr;
@@ -31,43 +46,39 @@ std::unique_ptr<FontFreeType> FontFreeType::create(const std::string& path, int 
     std::unique_ptr<FontFreeType> font(new FontFreeType());
     font->m_data = FileUtils::getInstance()->getDataFromFile(path);
     if (font->m_data.empty()) {
-        std::fprintf(stderr, "engine: font %s is missing or empty\n", path.c_str());
+        logError("engine", "font %s is missing or empty", path.c_str());
         return nullptr;
     }
     if (FT_New_Memory_Face(library(), reinterpret_cast<const FT_Byte*>(font->m_data.data()),
-                           static_cast<FT_Long>(font->m_data.size()), 0, &font->m_face) != 0) {
-        std::fprintf(stderr, "engine: font %s is not a readable font file\n", path.c_str());
-        font->m_face = nullptr;
+                           static_cast<FT_Long>(font->m_data.size()), 0, &font->m_face->handle) != 0) {
+        logError("engine", "font %s is not a readable font file", path.c_str());
+        font->m_face->handle = nullptr;
         return nullptr;
     }
-    FT_Select_Charmap(font->m_face, FT_ENCODING_UNICODE);
-    if (FT_Set_Pixel_Sizes(font->m_face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-        std::fprintf(stderr, "engine: font %s cannot be set to size %d\n", path.c_str(), pixelSize);
+    FT_Select_Charmap(font->m_face->handle, FT_ENCODING_UNICODE);
+    if (FT_Set_Pixel_Sizes(font->m_face->handle, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        logError("engine", "font %s cannot be set to size %d", path.c_str(), pixelSize);
         return nullptr;
     }
     font->m_pixelSize = pixelSize;
-    const FT_Size_Metrics& metrics = font->m_face->size->metrics;
+    const FT_Size_Metrics& metrics = font->m_face->handle->size->metrics;
     // 26.6 fixed point.
     font->m_lineHeight = static_cast<float>(metrics.height) / 64.0f;
     font->m_ascender = static_cast<float>(metrics.ascender) / 64.0f;
     return font;
 }
 
-FontFreeType::~FontFreeType() {
-    if (m_face != nullptr) {
-        FT_Done_Face(m_face);
-    }
-}
+FontFreeType::~FontFreeType() = default;
 
 bool FontFreeType::loadGlyph(char32_t codePoint) const {
-    return FT_Load_Char(m_face, codePoint, FT_LOAD_DEFAULT) == 0;
+    return FT_Load_Char(m_face->handle, codePoint, FT_LOAD_DEFAULT) == 0;
 }
 
 bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {
-    if (FT_Load_Char(m_face, codePoint, FT_LOAD_RENDER) != 0) {
+    if (FT_Load_Char(m_face->handle, codePoint, FT_LOAD_RENDER) != 0) {
         return false;
     }
-    FT_GlyphSlot slot = m_face->glyph;
+    FT_GlyphSlot slot = m_face->handle->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     // Rendered outlines come as top-down 8-bit coverage; anything else (bitmap strikes of a
     // strange font) draws blank rather than being read the wrong way.
@@ -90,13 +101,13 @@ bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {
 }
 
 float FontFreeType::getKerning(char32_t left, char32_t right) const {
-    if (!FT_HAS_KERNING(m_face)) {
+    if (!FT_HAS_KERNING(m_face->handle)) {
         return 0;
     }
     FT_Vector delta{0, 0};
-    FT_UInt a = FT_Get_Char_Index(m_face, left);
-    FT_UInt b = FT_Get_Char_Index(m_face, right);
-    if (a == 0 || b == 0 || FT_Get_Kerning(m_face, a, b, FT_KERNING_DEFAULT, &delta) != 0) {
+    FT_UInt a = FT_Get_Char_Index(m_face->handle, left);
+    FT_UInt b = FT_Get_Char_Index(m_face->handle, right);
+    if (a == 0 || b == 0 || FT_Get_Kerning(m_face->handle, a, b, FT_KERNING_DEFAULT, &delta) != 0) {
         return 0;
     }
     return static_cast<float>(delta.x) / 64.0f;

@@ -1,15 +1,8 @@
-// engine/text: labels and what they stand on: TrueType fonts through FreeType, bitmap fonts in
-// the text .fnt format, glyph atlases, line layout with per-letter data. Depends on
-// engine/render (textures, quads), engine/scene (Label is a node) and engine/storage (font
-// files); leaves drawing to the renderer.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 namespace engine {
 
@@ -46,10 +39,13 @@ public:
     int getPixelSize() const { return m_pixelSize; }
 
 private:
-    FontFreeType() = default;
+    // The FreeType face. It reads from m_data and is declared after it, so it is destroyed first.
+    struct Face;
+
+    FontFreeType();
 
     std::string m_data;  // the face reads from this buffer for its whole life
-    FT_Face m_face = nullptr;
+    std::unique_ptr<Face> m_face;
     int m_pixelSize = 0;
     float m_lineHeight = 0;
     float m_ascender = 0;

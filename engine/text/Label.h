@@ -1,3 +1,7 @@
+// engine/text: labels and what they stand on: TrueType fonts through FreeType, bitmap fonts in
+// the text .fnt format, glyph atlases, line layout with per-letter data, UTF-8 and UTF-16
+// conversions. Depends on engine/base, engine/math, engine/render (textures, quads),
+// engine/scene (Label is a node) and engine/storage (font files); leaves drawing to the renderer.
 #pragma once
 
 #include <string>

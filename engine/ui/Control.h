@@ -1,3 +1,7 @@
+// engine/ui: the widgets that layouts build and screens drive: scroll view, controls (control
+// button and slider, with event masks), edit box, menu and menu items, and the gradient layer.
+// Depends on engine/math, scene, actions, input, render and text; knows nothing of layouts
+// (their loaders live in engine/layout).
 #pragma once
 
 #include <functional>

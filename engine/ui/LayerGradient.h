@@ -1,7 +1,3 @@
-// engine/ui: the widgets that layouts build and screens drive: scroll view, controls (control
-// button and slider, with event masks), edit box, menu and menu items, and the gradient layer.
-// Depends on engine/scene, engine/input, engine/render and engine/text; knows nothing of layouts
-// (their loaders live in engine/layout).
 #pragma once
 
 #include "engine/render/LayerColor.h"

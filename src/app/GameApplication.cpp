@@ -1,11 +1,11 @@
 #include "app/GameApplication.h"
 
 #include "data/KRSQLiteUtil.h"
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "story/GameManager.h"
 
 #include <cassert>
-#include <cstdio>
 
 namespace {
 
@@ -21,12 +21,12 @@ bool GameApplication::copyShippedDatabases() {
     engine::FileUtils* files = engine::FileUtils::getInstance();
     const std::string mainData = files->getDataFromFile(std::string(kPackageFolder) + "main.db");
     if (mainData.empty()) {
-        std::fprintf(stderr, "kestro: the package holds no %smain.db (looked under %s); nothing copied\n",
-                     kPackageFolder, files->getResourceRoot().c_str());
+        engine::logError("kestro", "the package holds no %smain.db (looked under %s); nothing copied",
+                         kPackageFolder, files->getResourceRoot().c_str());
         return false;
     }
     if (!writeCopy(mainData, "main.db")) {
-        std::fprintf(stderr, "kestro: main.db cannot be written to %s\n", files->getWritablePath().c_str());
+        engine::logError("kestro", "main.db cannot be written to %s", files->getWritablePath().c_str());
         return false;
     }
 

@@ -1,5 +1,6 @@
-// src/app: the application shell: start-up and lifecycle, the title screens, the main menu and
-// the settings and information screens. Builds on every other game area.
+// src/app: the application shell: start-up and the lifecycle of the game; the screens outside
+// the story (title, main menu, settings and information) belong here too. Builds on every other
+// game area; none of them includes it.
 #pragma once
 
 // The application delegate. So far it carries the step of launch that installs the shipped

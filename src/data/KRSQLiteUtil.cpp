@@ -1,6 +1,7 @@
 #include "data/KRSQLiteUtil.h"
 
 #include "engine/base/Config.h"
+#include "engine/base/Log.h"
 #include "engine/base/Strings.h"
 #include "engine/storage/FileUtils.h"
 
@@ -131,8 +132,8 @@ namespace {
 sqlite3* openConnection(const std::string& path, bool useKey, int flags) {
     sqlite3* opened = nullptr;
     if (sqlite3_open_v2(path.c_str(), &opened, flags, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "data: cannot open database %s: %s\n", path.c_str(),
-                     opened ? sqlite3_errmsg(opened) : "out of memory");
+        engine::logError("data", "cannot open database %s: %s", path.c_str(),
+                         opened ? sqlite3_errmsg(opened) : "out of memory");
         sqlite3_close(opened);
         return nullptr;
     }
@@ -155,8 +156,8 @@ bool KRSQLiteUtil::init(const std::string& name, bool useKey, OpenMode mode) {
     long long size = 0;
     long long expected = 0;
     if (database && isCutShort(database, path, size, expected)) {
-        std::fprintf(stderr, "data: database %s is cut short (%lld bytes of %lld); opened read-only\n",
-                     path.c_str(), size, expected);
+        engine::logWarning("data", "database %s is cut short (%lld bytes of %lld); opened read-only",
+                           path.c_str(), size, expected);
         sqlite3_close_v2(database);
         database = openConnection(path, useKey, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     }

@@ -8,6 +8,7 @@
 #include "data/UserSaveData.h"
 #include "data/UserSceneData.h"
 #include "data/UserStatusData.h"
+#include "engine/base/Log.h"
 #include "framework/KRSceneManager.h"
 #include "story/PurchasedChoice.h"
 #include "story/StoryMasterData.h"
@@ -204,7 +205,7 @@ void UserDataManager::loadUserData() {
         if (json && json->isObject()) {
             setUserStatusData(UserStatusData::create(json.get()));
         } else {
-            std::fprintf(stderr, "data: stored %s does not parse; the current status is kept\n", kStatusKey);
+            engine::logWarning("data", "stored %s does not parse; the current status is kept", kStatusKey);
         }
     }
     loadUserEpisodeStatus();

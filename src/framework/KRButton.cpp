@@ -17,7 +17,7 @@ namespace kestro {
 namespace {
 
 constexpr float kPressedScale = 1.15f;
-// The m_pressed look advances per frame, not per second: each change takes 7 frames.
+// The pressed look advances per frame, not per second: each change takes 7 frames.
 constexpr float kProgressPerFrame = 1.0f / 7.0f;
 
 enum AnimationStep { kRest = 0, kGrowing = 1, kHeld = 2, kShrinking = 3 };
@@ -28,9 +28,9 @@ engine::EventDispatcher* dispatcher() {
 }
 
 // Removal also runs from destructors, which may come after the director has gone (shutdown).
-void removeListener(engine::EventListener* m_listener) {
+void removeListener(engine::EventListener* listener) {
     if (engine::Director* director = engine::Director::getInstanceIfExists()) {
-        director->getEventDispatcher()->removeEventListener(m_listener);
+        director->getEventDispatcher()->removeEventListener(listener);
     }
 }
 

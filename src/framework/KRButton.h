@@ -14,8 +14,8 @@ class Touch;
 namespace kestro {
 
 // The only kind of button: a layout node (custom class "KRButton") whose children are its
-// pictures. It reports taps to its m_listener, grows to 1.15 times its scale over 7 frames while
-// m_pressed (a negative id switches that look off), can be made inactive (optionally drawn grey
+// pictures. It reports taps to its listener, grows to 1.15 times its scale over 7 frames while
+// pressed (a negative id switches that look off), can be made inactive (optionally drawn grey
 // through "GRAY_SHADER"), and carries the layout's custom properties "id", "block" and "sku".
 // With "block" non-zero a touch it handles goes no further; with "block" 0 the listeners below
 // (a scroll view) see the same touch. Main thread only.
@@ -38,7 +38,7 @@ public:
 
     static KRButton* create();
 
-    // Not owned; the m_listener must outlive its registration (screens own their buttons).
+    // Not owned; the listener must outlive its registration (screens own their buttons).
     void setListener(Listener* value) { m_listener = value; }
     Listener* getListener() const { return m_listener; }
     int getButtonId() const { return m_buttonId; }

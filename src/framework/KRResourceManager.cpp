@@ -1,8 +1,8 @@
 #include "framework/KRResourceManager.h"
 
-#include <cstdio>
 #include <new>
 
+#include "engine/base/Log.h"
 #include "engine/layout/LayoutReader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/render/GLProgram.h"
@@ -196,7 +196,7 @@ void KRResourceManager::loadCcbi(const char* file, int group) {
     CcbiCache* entry = _getEmptyCcbiCache();
     auto data = std::make_shared<std::string>(files->getDataFromFile(fullPath));
     if (data->empty()) {
-        std::fprintf(stderr, "layout %s: cannot be read\n", fullPath.c_str());
+        engine::logMessage(engine::LogLevel::Error, "layout " + fullPath, "cannot be read");
     }
     entry->data = std::move(data);
     entry->used = true;
@@ -209,7 +209,7 @@ engine::Node* KRResourceManager::createNodeFromResource(const char* file, const 
         std::string(directory != nullptr ? directory : "") + (file != nullptr ? file : "");
     const std::shared_ptr<const std::string> data = _getCcbiData(name);
     if (data == nullptr) {
-        std::fprintf(stderr, "layout %s: not loaded into the layout cache\n", name.c_str());
+        engine::logMessage(engine::LogLevel::Error, "layout " + name, "not loaded into the layout cache");
         return nullptr;
     }
     engine::LayoutReader reader(engine::NodeLoaderLibrary::getShared());

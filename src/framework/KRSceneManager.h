@@ -2,13 +2,13 @@
 //   - KRNode, KRLayer, KRScene: bases of layout classes and logical scenes, wired to the engine's
 //     layout reader (members and custom properties are bound by name);
 //   - widgets: KRButton (with KRButton::Listener), KRLabel, KRSlider, KRTouchProtect;
-//   - KRSceneManager (the permanent scene, frame-counted replacements, update m_listeners),
+//   - KRSceneManager (the permanent scene, frame-counted replacements, update listeners),
 //     KRTransition (shader-driven background transitions), KRCameraManager;
 //   - KRUIManager (game and dialog layers, dialogs with the touch guard) and PopupMessage;
 //   - KRResourceManager (layout cache, the four shader programs), KRSoundManager;
 //   - SceneManager: the game's entry point for changing screens, with the layout loader registry.
-// Depends on the engine layer only (scene, actions, input, render, text, layout, ui, audio,
-// storage) plus the local settings of src/data and the sounds of src/story's GameManager.
+// Depends on the engine layer only (base, math, scene, actions, input, render, text, layout, ui,
+// audio, storage) plus the local settings of src/data and the sounds of src/story's GameManager.
 #pragma once
 
 #include <vector>

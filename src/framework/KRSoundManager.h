@@ -41,11 +41,11 @@ public:
     // The file of the current or requested music; empty from the moment of a stop.
     std::string getBGMFileName() const { return m_bgmFileName; }
 
-    // Plays an effect at m_seVolume x m_masterVolume (or at `gain`), pitch 1, pan 0.
+    // Plays an effect at the effects volume times the master volume (or at `gain`), pitch 1, pan 0.
     void sePlay(const char* file, bool loop);
     void sePlay(const char* file, bool loop, float gain);
     // Fades every effect out over `fadeDuration` seconds, stops them, puts the effects volume
-    // back to m_seVolume and calls `callback` (which replaces one still pending).
+    // back to the one set by setSEVolume and calls `callback` (which replaces one still pending).
     void seStop(float fadeDuration, const std::function<void()>& callback);
 
     // Whether a music request or an effects fade-out is still being carried out.

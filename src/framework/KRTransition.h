@@ -19,7 +19,7 @@ namespace kestro {
 // title card.
 //
 // A started transition begins counting in the next frame, drives u_Rate from 0 to 1 over its
-// m_duration, and in the frame after it ends shows the next picture (rule wipe) and calls the end
+// duration, and in the frame after it ends shows the next picture (rule wipe) and calls the end
 // callback with this sprite. setBackgroundTexture stops a running transition without its callback.
 // Main thread only; the shaders come from KRResourceManager.
 class KRTransition : public engine::Sprite {
@@ -58,7 +58,7 @@ protected:
     ~KRTransition() override;
 
 private:
-    // Attaches a new program m_state of the cached program `name`; false when it is not cached.
+    // Attaches a new program state of the cached program `name`; false when it is not cached.
     bool _attachProgram(const char* name);
     void _setTexture(engine::Texture2D* texture);
     void _setNextTexture(engine::Texture2D* texture);

@@ -1,4 +1,4 @@
-#include "framework/KRTransitionLoader.h"
+#include "framework/KRTransitionLoader_internal.h"
 
 #include <new>
 

@@ -1,7 +1,6 @@
 #include "framework/KRUIManager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "engine/actions/ScaleTo.h"
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Spawn.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Layer.h"
 #include "framework/KRNode.h"
 #include "framework/KRResourceManager.h"
@@ -134,8 +134,9 @@ KRNode* KRUIManager::beginDialog(const char* name, const std::function<void()>& 
     auto* node = dynamic_cast<KRNode*>(root);
     if (node == nullptr) {
         if (root != nullptr) {
-            std::fprintf(stderr, "layout %s%s: root is not a layout class, dialog not shown\n",
-                         KRResourceManager::kLayoutDirectory, name != nullptr ? name : "");
+            const std::string area =
+                std::string("layout ") + KRResourceManager::kLayoutDirectory + (name != nullptr ? name : "");
+            engine::logError(area.c_str(), "root is not a layout class, dialog not shown");
         }
         return nullptr;
     }

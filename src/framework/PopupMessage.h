@@ -10,11 +10,11 @@ namespace engine {
 class Label;
 }
 
-// The standard m_message popup ("popup_message.ccbi"): a m_title, a text and either one button
+// The standard message popup ("popup_message.ccbi"): a title, a text and either one button
 // (group "one_button_node") or two (group "two_button_node"); the confirm button has id 1, the
-// cancel button id 2. A tap plays the confirm or cancel sound, records the m_result and closes the
-// popup in the next frame; once the popup has left the stage the callback of the m_result runs.
-// Closing by a touch outside keeps the preset m_result: the first callback for the one-button
+// cancel button id 2. A tap plays the confirm or cancel sound, records the result and closes the
+// popup in the next frame; once the popup has left the stage the callback of the result runs.
+// Closing by a touch outside keeps the preset result: the first callback for the one-button
 // look, the second (cancel) for the two-button look. Opened through SceneManager. Main thread
 // only.
 class PopupMessage : public kestro::KRNode, public kestro::KRButton::Listener {
@@ -25,10 +25,10 @@ public:
     static PopupMessage* create();
 
     // Set the label's text when the layout has the label.
-    void setTitle(const std::string& m_title);
-    void setMessage(const std::string& m_message);
+    void setTitle(const std::string& text);
+    void setMessage(const std::string& text);
     void setCallback(std::function<void()> first, std::function<void()> second);
-    // 0: one-button look, m_result preset to 1; 1: two-button look, m_result preset to 2; other
+    // 0: one-button look, result preset to 1; 1: two-button look, result preset to 2; other
     // values change nothing.
     void setButtonState(int state);
     int getResult() const { return m_result; }

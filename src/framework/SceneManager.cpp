@@ -1,9 +1,9 @@
 #include "framework/SceneManager.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "engine/base/Log.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/scene/Layer.h"
@@ -11,7 +11,7 @@
 #include "framework/KRResourceManager.h"
 #include "framework/KRSceneManager.h"
 #include "framework/KRSlider.h"
-#include "framework/KRTransitionLoader.h"
+#include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
 
@@ -51,14 +51,12 @@ void SceneManager::_finalize() {
 }
 
 void SceneManager::_registerLoaders() {
-    // In the order of the registry's table; the classes of the other areas take their places
-    // between these as they come.
+    // Layouts that use the engine's slider class, "CCControlSlider", keep the engine's loader: it
+    // sets the background, progress and thumb frames and lays the slider out again after each.
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
-    // The slider control's own class, "CCControlSlider", keeps the engine's loader, which sets the
-    // background, progress and thumb frames and lays the slider out again after each.
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }
 
@@ -110,8 +108,9 @@ void SceneManager::_openPopup(const char* title, const char* message, std::funct
     auto* popup = dynamic_cast<PopupMessage*>(root);
     if (popup == nullptr) {
         if (root != nullptr) {
-            std::fprintf(stderr, "layout %s%s: root is not a PopupMessage, popup not shown\n",
-                         kestro::KRResourceManager::kLayoutDirectory, kPopupLayout);
+            const std::string area =
+                std::string("layout ") + kestro::KRResourceManager::kLayoutDirectory + kPopupLayout;
+            engine::logError(area.c_str(), "root is not a PopupMessage, popup not shown");
         }
         return;
     }

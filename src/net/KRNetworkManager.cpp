@@ -2,13 +2,13 @@
 
 #include "data/KRTempMemoryManager.h"
 #include "data/SingletonLifecycle.h"
+#include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpResponse.h"
 #include "engine/render/Image.h"
 #include "engine/storage/FileUtils.h"
 #include "net/KROAuthObject.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace kestro {
@@ -125,8 +125,8 @@ void KRNetworkManager::downloadImage(const char* url, const char* fileName,
                                      std::function<void()> completion) {
     std::string name = fileName ? fileName : "";
     if (!isPlainFileName(name)) {
-        std::fprintf(stderr, "net: download target \"%s\" is not a plain file name; nothing fetched\n",
-                     name.c_str());
+        engine::logError("net", "download target \"%s\" is not a plain file name; nothing fetched",
+                         name.c_str());
         return;
     }
     engine::HttpRequest* request = engine::HttpRequest::create();

@@ -1,7 +1,9 @@
-// net/: the game's server communication. KRNetworkManager builds every HTTP request (headers
+// src/net: the game's server communication. KRNetworkManager builds every HTTP request (headers
 // and form fields, the engine's asynchronous HTTP client underneath) and downloads files;
 // KROAuthObject signs requests with OAuth 1.0 HMAC-SHA1 through the platform's crypto plug-in.
-// Every callback runs on the engine's main thread.
+// Every callback runs on the engine's main thread. Depends on the engine's net, storage, render
+// (downloaded images) and base, on src/data (the scratch arena) and src/platform (the crypto
+// plug-in).
 #pragma once
 
 #include "engine/base/Ref.h"

@@ -1,6 +1,7 @@
 #include "platform/DesktopPlatform.h"
 
 #include "engine/base/Config.h"
+#include "engine/base/Log.h"
 #include "engine/jni/JavaVirtualMachine.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/storage/FileUtils.h"
@@ -8,7 +9,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -87,15 +87,15 @@ bool DesktopPlatform::start() {
     }
     std::string jar = getJarPath();
     if (!std::ifstream(jar).good()) {
-        std::fprintf(stderr, "platform: the plug-in jar %s is missing\n", jar.c_str());
+        engine::logError("platform", "the plug-in jar %s is missing", jar.c_str());
         return false;
     }
     if (!engine::JavaVirtualMachine::start(jar)) {
         return false;
     }
     if (!KRActivityNatives::registerNatives(kActivityClass)) {
-        std::fprintf(stderr, "platform: %s in %s lacks the activity's native methods\n", kActivityClass,
-                     jar.c_str());
+        engine::logError("platform", "%s in %s lacks the activity's native methods", kActivityClass,
+                         jar.c_str());
         return false;
     }
     const engine::Config& config = engine::Config::shared();
@@ -107,7 +107,7 @@ bool DesktopPlatform::start() {
 
     JniMethodInfo info;
     if (!JniHelper::getStaticMethodInfo(info, kActivityClass, "onCreate", "()V")) {
-        std::fprintf(stderr, "platform: %s cannot be created\n", kActivityClass);
+        engine::logError("platform", "%s cannot be created", kActivityClass);
         return false;
     }
     info.env->CallStaticVoidMethod(info.classID, info.methodID);

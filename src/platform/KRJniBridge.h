@@ -1,8 +1,9 @@
-// platform/: the native half of the boundary with the platform plug-in classes. Each bridge
+// src/platform: the native half of the boundary with the platform plug-in classes. Each bridge
 // class (KRDeviceInfo, KRCrypto, KRWebUtil, KRPushNotification, KRPurchase, KRAdManager) bears
 // the name of the Java plug-in class it calls, through the engine's JNI access; the activity's
 // native entry points (KRActivityNatives) bring the platform's answers back. On the desktop,
-// DesktopPlatform starts the embedded JVM with the plug-in jar.
+// DesktopPlatform starts the embedded JVM with the plug-in jar. Depends on engine/jni,
+// engine/scene (the main thread's queue), engine/storage and engine/base.
 //
 // Threads: every call into Java and every native entry point runs on the engine's main thread.
 // Failures: a missing class or method is silent ("" or nothing); an exception thrown by a plug-in

@@ -1,6 +1,7 @@
-// src/story: the story engine: the story and character records, the story state with its page
-// progression (GameManager), the story player and its screens. Builds on src/data for master
-// data, user data and saves, and on the engine for drawing.
+// src/story: the story engine: the story and character records read from the master data and
+// the story state (GameManager); the story player and its screens belong here too. Builds on
+// src/data for master data, user data and saves, on src/framework for sounds and on the engine's
+// storage (JSON rows) and render (the pictures of pages).
 #pragma once
 
 #include "data/SingletonLifecycle.h"

@@ -2,6 +2,7 @@
 
 #include "WritableDirectoryTest.h"
 #include "engine/base/Config.h"
+#include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -250,10 +251,9 @@ TEST_F(KRSQLiteUtilTest, DamagedFilesGiveNothingAndAreNotOverwritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(staticGetPath("bad.db"), c.bytes);
-        ::testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         ASSERT_TRUE(KRSQLiteUtil::init("bad.db", c.withKey));
-        std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.find("is cut short") != std::string::npos, c.reported) << err;
+        EXPECT_EQ(logged.contains("is cut short"), c.reported) << logged.text();
         JsonPtr rows = selectAll("t");
         if (rows) {
             EXPECT_TRUE(rows->isArray());  // rows readable before the damage, if any

@@ -1,6 +1,7 @@
 #include "app/GameApplication.h"
 
 #include "WritableDirectoryTest.h"
+#include "engine/base/Log.h"
 #include "story/GameManager.h"
 #include "tests/support/TempDirectory.h"
 
@@ -85,10 +86,9 @@ TEST_F(ShippedDatabasesTest, MissingMainIsReportedAndNothingIsWritten) {
     ship("en.db", "en");
     ship("i18n.db", "i18n", false);
     GameApplication application;
-    ::testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     EXPECT_FALSE(application.copyShippedDatabases());
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("main.db"), std::string::npos) << err;
+    EXPECT_TRUE(logged.contains("main.db")) << logged.text();
     EXPECT_FALSE(GameManager::getInstance()->isTransAvailable());
     EXPECT_FALSE(KRSQLiteUtil::isOpen());
     for (const char* name : {"main.db", "en.db", "i18n.db"}) {

@@ -9,6 +9,7 @@
 #include "data/UserSceneData.h"
 #include "data/UserStatusData.h"
 #include "engine/base/Config.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "framework/KRSceneManager.h"
 #include "story/GameManager.h"
@@ -126,9 +127,9 @@ TEST_F(UserDataManagerTest, StatusResponsesKeepTheStillsAndUpdateNames) {
 TEST_F(UserDataManagerTest, DamagedStoredStatusKeepsTheEmptyStatus) {
     for (const char* text : {"{\"first_name\":\"x\"", "[1,2]", "garbage"}) {
         KRLocalDataManager::getInstance()->setStringForKey("USER_STATUS_DATA", text);
-        ::testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         restart();
-        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(logged.contains("does not parse; the current status is kept")) << logged.text();
         ASSERT_NE(m_user->getUserStatusData(), nullptr) << text;
         EXPECT_EQ(m_user->getUserStatusData()->getFirstName(), "") << text;
         EXPECT_EQ(KRLocalDataManager::getInstance()->getStringForKey("USER_STATUS_DATA"), text);

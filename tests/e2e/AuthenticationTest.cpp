@@ -20,10 +20,10 @@ struct Answer {
     std::string body;
 };
 
-class AuthenticationTest : public NetTest {
+class AuthenticationTest : public NetFixture {
 protected:
     void SetUp() override {
-        NetTest::SetUp();
+        NetFixture::SetUp();
         ASSERT_TRUE(m_server.running());
         m_oauth.setConsumerFromSettings();
         m_oauth.setHttpMethod("POST");

@@ -20,10 +20,11 @@
 namespace {
 
 using namespace engine;
-using enginetest::DirectorTest;
 using enginetest::JournalNode;
 
-TEST_F(DirectorTest, ActionsProgressFromTheirFirstStepAndEndOnTime) {
+class ActionTest : public enginetest::DirectorTest {};
+
+TEST_F(ActionTest, ActionsProgressFromTheirFirstStepAndEndOnTime) {
     struct Case {
         const char* title;
         std::function<Action*()> make;
@@ -94,7 +95,7 @@ TEST_F(DirectorTest, ActionsProgressFromTheirFirstStepAndEndOnTime) {
     }
 }
 
-TEST_F(DirectorTest, InstantActionsInASequenceHappenOnceAtTheirTime) {
+TEST_F(ActionTest, InstantActionsInASequenceHappenOnceAtTheirTime) {
     Node* node = Node::create();
     scene->addChild(node);
     std::vector<std::string> calls;
@@ -118,7 +119,7 @@ TEST_F(DirectorTest, InstantActionsInASequenceHappenOnceAtTheirTime) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
-TEST_F(DirectorTest, RemovalByDelayAndCallLeavesTheNodeForTheCurrentFrame) {
+TEST_F(ActionTest, RemovalByDelayAndCallLeavesTheNodeForTheCurrentFrame) {
     JournalNode* node = JournalNode::create("n", &journal);
     scene->addChild(node);
     director->stepFrame(1.0f / 60);
@@ -139,7 +140,7 @@ TEST_F(DirectorTest, RemovalByDelayAndCallLeavesTheNodeForTheCurrentFrame) {
     EXPECT_EQ(journal, (std::vector<std::string>{"n:exit", "n:deleted"}));
 }
 
-TEST_F(DirectorTest, RemoveSelfEndsTheNodeAndItsOtherActions) {
+TEST_F(ActionTest, RemoveSelfEndsTheNodeAndItsOtherActions) {
     JournalNode* node = JournalNode::create("n", &journal);
     scene->addChild(node);
     node->runAction(MoveTo::create(10.0f, {100, 100}));
@@ -153,7 +154,7 @@ TEST_F(DirectorTest, RemoveSelfEndsTheNodeAndItsOtherActions) {
     EXPECT_EQ(scene->getChildrenCount(), 1u);  // the camera
 }
 
-TEST_F(DirectorTest, ActionsOfANodeOffStageWaitForItToEnter) {
+TEST_F(ActionTest, ActionsOfANodeOffStageWaitForItToEnter) {
     Node* node = Node::create();
     node->runAction(MoveTo::create(0.5f, {100, 0}));
     stepFrames(4, 0.25f);
@@ -164,7 +165,7 @@ TEST_F(DirectorTest, ActionsOfANodeOffStageWaitForItToEnter) {
     EXPECT_EQ(node->getPositionX(), 100.0f);
 }
 
-TEST_F(DirectorTest, ActionsAreFoundAndStoppedByTagOrItself) {
+TEST_F(ActionTest, ActionsAreFoundAndStoppedByTagOrItself) {
     Node* node = Node::create();
     scene->addChild(node);
     Action* move = node->runAction(MoveTo::create(1.0f, {100, 0}));
@@ -183,7 +184,7 @@ TEST_F(DirectorTest, ActionsAreFoundAndStoppedByTagOrItself) {
     EXPECT_FLOAT_EQ(node->getScale(), 1.5f);
 }
 
-TEST_F(DirectorTest, ACallMayStopEveryActionOfItsTarget) {
+TEST_F(ActionTest, ACallMayStopEveryActionOfItsTarget) {
     Node* node = Node::create();
     scene->addChild(node);
     node->runAction(Sequence::create(
@@ -232,7 +233,7 @@ TEST(Easing, CurvesStartAtZeroAndEndAtOne) {
     EXPECT_GT(easing::backOut(0.7f), 1.0f);
 }
 
-TEST_F(DirectorTest, DialogOpenAndCloseAnimationsLandOnTheirEndValues) {
+TEST_F(ActionTest, DialogOpenAndCloseAnimationsLandOnTheirEndValues) {
     Node* dialog = Node::create();
     scene->addChild(dialog);
     dialog->setScale(1.45f);

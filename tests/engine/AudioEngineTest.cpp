@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/base/Log.h"
 
 namespace {
 
@@ -58,15 +59,14 @@ TEST(AudioDecoder, RefusesDamagedAndMissingFilesWithOneLine) {
         {"zeros", std::string(5000, '\0')},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         EXPECT_FALSE(engine::AudioDecoder::decode(c.bytes, c.name)) << c.name;
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
-        EXPECT_NE(err.find(c.name), std::string::npos) << err;
+        EXPECT_EQ(logged.count(), 1u) << c.name << ": " << logged.text();
+        EXPECT_TRUE(logged.contains(c.name)) << logged.text();
     }
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     EXPECT_FALSE(engine::AudioDecoder::decodeFile(media("absent.mp3")));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("absent.mp3"), std::string::npos);
+    EXPECT_TRUE(logged.contains("absent.mp3")) << logged.text();
 }
 
 TEST_F(AudioEngineTest, MusicPlaysPausesResumesLoopsAndStops) {
@@ -118,11 +118,10 @@ TEST_F(AudioEngineTest, EffectsHaveIdsAndChannelWideControls) {
 }
 
 TEST_F(AudioEngineTest, UndecodableSoundsPlaySilenceWithTheSameStates) {
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     audio->playBackgroundMusic(media("absent.mp3"), false);
     unsigned effect = audio->playEffect(media("absent.m4a"));
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("absent.mp3"), std::string::npos);
+    EXPECT_TRUE(logged.contains("absent.mp3")) << logged.text();
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
     EXPECT_TRUE(audio->isEffectPlaying(effect));
     audio->stopBackgroundMusic();

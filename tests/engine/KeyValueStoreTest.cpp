@@ -1,5 +1,6 @@
 #include "engine/storage/KeyValueStore.h"
 
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "tests/support/TempDirectory.h"
 
@@ -109,10 +110,9 @@ TEST_F(KeyValueStoreTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         writeFile(filePath(), bytes);
-        ::testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         store()->reload();
-        std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("settings.kv is damaged"), std::string::npos) << err;
+        EXPECT_TRUE(logged.contains("settings.kv is damaged")) << logged.text();
         EXPECT_FALSE(store()->hasKey("AUTO_SPEED"));
         EXPECT_FALSE(std::filesystem::exists(filePath()));
         EXPECT_EQ(readFile(filePath() + ".damaged"), bytes);
@@ -120,9 +120,9 @@ TEST_F(KeyValueStoreTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
 
     // The good file loads without a word, and a new value does not touch the damaged copy.
     writeFile(filePath(), good);
-    ::testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     store()->reload();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(logged.text(), "");
     EXPECT_EQ(store()->getStringForKey("USER_STATUS_DATA"), "{\"name\":\"x\"}");
     store()->setIntegerForKey("other", 1);
     EXPECT_EQ(readFile(filePath() + ".damaged"), good.substr(0, good.size() - 1));
@@ -160,9 +160,9 @@ TEST_F(KeyValueStoreTest, SurvivesBeingKilledWhileWriting) {
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        ::testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         store()->reload();
-        ASSERT_EQ(::testing::internal::GetCapturedStderr(), "") << "attempt " << attempt;
+        ASSERT_EQ(logged.text(), "") << "attempt " << attempt;
         if (!store()->hasKey("blob")) {
             continue;  // killed before the first value reached the disk
         }

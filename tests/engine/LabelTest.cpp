@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "RenderTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/render/LayerColor.h"
 #include "engine/text/FontAtlas.h"
 #include "engine/text/TextUtils.h"
@@ -230,10 +231,10 @@ TEST_F(LabelTest, UnusableFontsGiveNoGlyphsAndOneLine) {
     writeBitmapFont(temp.path().string());
     std::string damagedTtf = temp.file("damaged.ttf");
     writeText(damagedTtf, "not a font at all");
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     Label* missing = Label::createWithTTF("text", temp.file("missing.ttf"), 25);
     Label* damaged = Label::createWithTTF("text", damagedTtf, 25);
-    std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = logged.text();
     ASSERT_NE(missing, nullptr);
     ASSERT_NE(damaged, nullptr);
     EXPECT_EQ(missing->getContentSize(), Size::ZERO);
@@ -264,10 +265,9 @@ TEST_F(LabelTest, UnusableFontsGiveNoGlyphsAndOneLine) {
         std::string path = temp.file("bad.fnt");
         writeText(path, c.fnt);
         engine::FontAtlasCache::destroyInstance();
-        testing::internal::CaptureStderr();
+        logged.clear();
         EXPECT_EQ(Label::createWithBMFont(path, "AB"), nullptr) << c.name;
-        std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find("bad.fnt"), std::string::npos) << c.name << ": " << message;
+        EXPECT_TRUE(logged.contains("bad.fnt")) << c.name << ": " << logged.text();
     }
 }
 

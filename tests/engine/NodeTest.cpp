@@ -10,8 +10,9 @@ namespace {
 
 using engine::Node;
 using engine::Vec2;
-using enginetest::DirectorTest;
 using enginetest::JournalNode;
+
+class NodeTest : public enginetest::DirectorTest {};
 
 std::vector<std::string> childNames(const Node* parent) {
     std::vector<std::string> names;
@@ -21,7 +22,7 @@ std::vector<std::string> childNames(const Node* parent) {
     return names;
 }
 
-TEST_F(DirectorTest, ChildrenAreInZOrderThenOrderOfArrival) {
+TEST_F(NodeTest, ChildrenAreInZOrderThenOrderOfArrival) {
     struct Step {
         const char* name;  // added when new, reordered when present
         int z;
@@ -50,7 +51,7 @@ TEST_F(DirectorTest, ChildrenAreInZOrderThenOrderOfArrival) {
     }
 }
 
-TEST_F(DirectorTest, ChildrenAreFoundAndRemovedByTagAndName) {
+TEST_F(NodeTest, ChildrenAreFoundAndRemovedByTagAndName) {
     Node* parent = Node::create();
     Node* first = Node::create();
     Node* second = Node::create();
@@ -72,7 +73,7 @@ TEST_F(DirectorTest, ChildrenAreFoundAndRemovedByTagAndName) {
     EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
-TEST_F(DirectorTest, EnterAndExitFollowTheStage) {
+TEST_F(NodeTest, EnterAndExitFollowTheStage) {
     JournalNode* parent = JournalNode::create("parent", &journal);
     parent->addChild(JournalNode::create("child", &journal));
     EXPECT_TRUE(journal.empty()) << "nothing enters off stage";
@@ -93,7 +94,7 @@ TEST_F(DirectorTest, EnterAndExitFollowTheStage) {
         << "the removed subtree exits, then goes with its parent's reference";
 }
 
-TEST_F(DirectorTest, AutoreleasedNodesLiveUntilTheFrameEndsUnlessOwned) {
+TEST_F(NodeTest, AutoreleasedNodesLiveUntilTheFrameEndsUnlessOwned) {
     JournalNode::create("loose", &journal);
     scene->addChild(JournalNode::create("owned", &journal));
     journal.clear();
@@ -103,7 +104,7 @@ TEST_F(DirectorTest, AutoreleasedNodesLiveUntilTheFrameEndsUnlessOwned) {
     EXPECT_EQ(scene->getChildByName("owned")->getReferenceCount(), 1u);
 }
 
-TEST_F(DirectorTest, OpacityAndColourCascadeToDescendants) {
+TEST_F(NodeTest, OpacityAndColourCascadeToDescendants) {
     struct Case {
         const char* title;
         uint8_t parentOpacity, childOpacity;
@@ -140,7 +141,7 @@ TEST_F(DirectorTest, OpacityAndColourCascadeToDescendants) {
     EXPECT_EQ(child->getDisplayedColor(), engine::Color3B(128, 255, 255));
 }
 
-TEST_F(DirectorTest, TransformsPlaceNodesInTheirParents) {
+TEST_F(NodeTest, TransformsPlaceNodesInTheirParents) {
     struct Case {
         const char* title;
         Vec2 position, anchor;
@@ -182,7 +183,7 @@ TEST_F(DirectorTest, TransformsPlaceNodesInTheirParents) {
     EXPECT_EQ(outer->getBoundingBox(), engine::Rect(100, 200, 20, 40));
 }
 
-TEST_F(DirectorTest, UserObjectIsRetainedUntilReplaced) {
+TEST_F(NodeTest, UserObjectIsRetainedUntilReplaced) {
     Node* holder = Node::create();
     holder->retain();
     Node* object = Node::create();
@@ -195,7 +196,7 @@ TEST_F(DirectorTest, UserObjectIsRetainedUntilReplaced) {
     holder->release();
 }
 
-TEST_F(DirectorTest, LayersAndScenesCoverTheDesignArea) {
+TEST_F(NodeTest, LayersAndScenesCoverTheDesignArea) {
     engine::Layer* layer = engine::Layer::create();
     EXPECT_EQ(layer->getContentSize(), engine::Size(640, 1136));
     layer->setPosition(0, 0);

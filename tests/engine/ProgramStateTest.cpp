@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/Renderer.h"
@@ -158,10 +159,11 @@ TEST_F(ProgramStateTest, UniformsAStateLeavesUnsetDrawWithTheirDefaults) {
 }
 
 TEST_F(ProgramStateTest, ABrokenShaderGivesNoProgramAndOneMessage) {
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     EXPECT_EQ(GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, "void main() { oops }"),
               nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not compile"), std::string::npos);
+    EXPECT_EQ(logged.count(), 1u) << logged.text();
+    EXPECT_TRUE(logged.contains("engine: fragment shader does not compile")) << logged.text();
 }
 
 // A label that colours its second letter red, as keyword colouring does.

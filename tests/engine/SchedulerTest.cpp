@@ -9,10 +9,11 @@
 
 namespace {
 
-using enginetest::DirectorTest;
 using enginetest::JournalNode;
 
-TEST_F(DirectorTest, UpdatesRunByPriorityThenInOrderScheduled) {
+class SchedulerTest : public enginetest::DirectorTest {};
+
+TEST_F(SchedulerTest, UpdatesRunByPriorityThenInOrderScheduled) {
     struct Entry {
         const char* name;
         int priority;
@@ -29,7 +30,7 @@ TEST_F(DirectorTest, UpdatesRunByPriorityThenInOrderScheduled) {
                                                  "late:update"}));
 }
 
-TEST_F(DirectorTest, UpdatesRunOnlyWhileTheNodeIsOnStage) {
+TEST_F(SchedulerTest, UpdatesRunOnlyWhileTheNodeIsOnStage) {
     JournalNode* node = JournalNode::create("n", &journal);
     node->retain();
     node->scheduleUpdate();
@@ -58,7 +59,7 @@ TEST_F(DirectorTest, UpdatesRunOnlyWhileTheNodeIsOnStage) {
     node->release();
 }
 
-TEST_F(DirectorTest, TimersFireByIntervalDelayAndCount) {
+TEST_F(SchedulerTest, TimersFireByIntervalDelayAndCount) {
     struct Case {
         const char* title;
         float interval;
@@ -86,7 +87,7 @@ TEST_F(DirectorTest, TimersFireByIntervalDelayAndCount) {
     }
 }
 
-TEST_F(DirectorTest, TimerCallbacksMayUnscheduleThemselvesAndOthers) {
+TEST_F(SchedulerTest, TimerCallbacksMayUnscheduleThemselvesAndOthers) {
     auto* scheduler = director->getScheduler();
     int target = 0;
     scheduler->schedule(
@@ -102,7 +103,7 @@ TEST_F(DirectorTest, TimerCallbacksMayUnscheduleThemselvesAndOthers) {
     EXPECT_FALSE(scheduler->isScheduled("first", &target));
 }
 
-TEST_F(DirectorTest, FunctionsFromOtherThreadsRunAtTheStartOfTheNextFrame) {
+TEST_F(SchedulerTest, FunctionsFromOtherThreadsRunAtTheStartOfTheNextFrame) {
     std::vector<int> seen;
     std::atomic<int> handedOver{0};
     constexpr int kThreads = 4;

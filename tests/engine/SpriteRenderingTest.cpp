@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/render/ClippingRectangleNode.h"
 #include "engine/render/LayerColor.h"
 #include "engine/render/RenderTexture.h"
@@ -201,11 +202,10 @@ TEST_F(SpriteRenderingTest, MissingOrDamagedPicturesGiveNoTexture) {
         std::fclose(out);
     }
     for (const std::string& path : {temp.file("missing.png"), damaged, truncated}) {
-        testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         EXPECT_EQ(engine::TextureCache::getInstance()->addImage(path), nullptr) << path;
         EXPECT_EQ(Sprite::create(path), nullptr) << path;
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(path), std::string::npos) << err;
+        EXPECT_TRUE(logged.contains(path)) << logged.text();
     }
     // A sprite without picture draws nothing and does not crash.
     Sprite* empty = Sprite::create();

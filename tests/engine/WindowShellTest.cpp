@@ -1,5 +1,6 @@
 #include "engine/platform/WindowShell.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,14 +96,14 @@ TEST(WindowShell, OpensUnderXvfbShowsFramesStopsWhileHiddenAndQuits) {
         EXPECT_EQ(image.getPixels()[(284 * 320 + 160) * 4], 255);
 
         // Hidden: no frames until shown again.
-        SDL_HideWindow(shell.getWindow());
+        SDL_HideWindow(static_cast<SDL_Window*>(shell.getNativeWindow()));
         SDL_AddTimer(400, pushQuit, nullptr);
         unsigned before = Director::getInstance()->getTotalFrames();
         shell.run(0);
         EXPECT_EQ(Director::getInstance()->getTotalFrames(), before);
         EXPECT_FALSE(Director::getInstance()->isAnimationRunning());
         EXPECT_EQ(hidden, 1);
-        SDL_ShowWindow(shell.getWindow());
+        SDL_ShowWindow(static_cast<SDL_Window*>(shell.getNativeWindow()));
         shell.run(2);
         EXPECT_TRUE(Director::getInstance()->isAnimationRunning());
         EXPECT_EQ(shown, 1);

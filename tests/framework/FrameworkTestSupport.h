@@ -32,7 +32,9 @@ private:
     std::vector<std::string>* m_journal;
 };
 
-class SceneManagerTest : public ::testing::Test {
+// A fresh permanent scene manager per test, which the director runs; the base of the framework's
+// fixtures.
+class KRSceneManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(kestro::KRSceneManager::create());

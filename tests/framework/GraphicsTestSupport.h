@@ -30,19 +30,19 @@ struct Rgb {
     double r, g, b;
 };
 
-class GraphicsTest : public SceneManagerTest {
+class GraphicsTest : public KRSceneManagerTest {
 protected:
     // Mesa's rounding of colour arithmetic stays within this, per channel.
     static constexpr double kTolerance = 3.0;
 
     void SetUp() override {
         ASSERT_TRUE(m_shell.init(640, 1136));
-        SceneManagerTest::SetUp();
+        KRSceneManagerTest::SetUp();
         ASSERT_TRUE(kestro::KRResourceManager::create());
     }
     void TearDown() override {
         kestro::KRResourceManager::destroy();
-        SceneManagerTest::TearDown();
+        KRSceneManagerTest::TearDown();
         engine::GLProgramCache::destroyInstance();
     }
 

@@ -13,7 +13,7 @@ public:
     static TestLayer* create() { return engine::autoreleased(new TestLayer(), &TestLayer::init); }
 };
 
-using KRLayerTest = SceneManagerTest;
+using KRLayerTest = KRSceneManagerTest;
 
 TEST_F(KRLayerTest, PhasesStopPropagationByStartLocation) {
     TestLayer* layer = TestLayer::create();

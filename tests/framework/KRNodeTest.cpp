@@ -34,7 +34,7 @@ private:
     friend TestScreen* kestro::createLayoutNode<TestScreen>();
 };
 
-using KRNodeTest = SceneManagerTest;
+using KRNodeTest = KRSceneManagerTest;
 
 TEST_F(KRNodeTest, ButtonPrefixMustStartTheMemberName) {
     TestScreen* screen = TestScreen::create();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GraphicsTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/storage/FileUtils.h"
 #include "framework/KRResourceManager.h"
@@ -18,18 +19,18 @@ class KRResourceManagerTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        std::filesystem::create_directories(resources.path() + "ccbi_files");
-        engine::FileUtils::getInstance()->setSearchPaths({resources.path()});
+        std::filesystem::create_directories(resourceDir.path() + "ccbi_files");
+        engine::FileUtils::getInstance()->setSearchPaths({resourceDir.path()});
     }
     void TearDown() override {
         engine::FileUtils::getInstance()->setSearchPaths({});
         GraphicsTest::TearDown();
     }
     void writeLayout(const std::string& name, const std::string& bytes) {
-        std::ofstream(resources.path() + "ccbi_files/" + name, std::ios::binary) << bytes;
+        std::ofstream(resourceDir.path() + "ccbi_files/" + name, std::ios::binary) << bytes;
     }
 
-    TempDirectory resources;
+    TempDirectory resourceDir;
 };
 
 TEST_F(KRResourceManagerTest, RegistersTheFourShaderPrograms) {
@@ -60,11 +61,10 @@ TEST_F(KRResourceManagerTest, LayoutIsReadOnceAndKeptUnderItsFullName) {
 
 TEST_F(KRResourceManagerTest, UnreadableLayoutGivesAnEntryWithoutBytes) {
     KRResourceManager* resources = KRResourceManager::s_pInstance;
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     resources->loadCcbi("missing.ccbi", 1);
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("ccbi_files/missing.ccbi"), std::string::npos) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+    EXPECT_TRUE(logged.contains("ccbi_files/missing.ccbi")) << logged.text();
+    EXPECT_EQ(logged.count(), 1u) << logged.text();
     ASSERT_NE(resources->_getCcbiData("ccbi_files/missing.ccbi"), nullptr);
     EXPECT_TRUE(resources->_getCcbiData("ccbi_files/missing.ccbi")->empty());
     EXPECT_EQ(resources->_getCcbiData("ccbi_files/never.ccbi"), nullptr);

@@ -17,7 +17,7 @@ bool hasChild(engine::Node* parent, engine::Node* child) {
     return std::find(children.begin(), children.end(), child) != children.end();
 }
 
-TEST_F(SceneManagerTest, ManagerIsTheRunningSceneAndShowsTheStartScene) {
+TEST_F(KRSceneManagerTest, ManagerIsTheRunningSceneAndShowsTheStartScene) {
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), manager);
     RecordingScene* title = RecordingScene::create("title", &journal);
     manager->startWithScene(title);
@@ -26,7 +26,7 @@ TEST_F(SceneManagerTest, ManagerIsTheRunningSceneAndShowsTheStartScene) {
     EXPECT_EQ(title->getLocalZOrder(), 1);
 }
 
-TEST_F(SceneManagerTest, SceneSwitchTakesEffectOnTheSecondFrameNewSceneFirst) {
+TEST_F(KRSceneManagerTest, SceneSwitchTakesEffectOnTheSecondFrameNewSceneFirst) {
     RecordingScene* a = RecordingScene::create("a", &journal);
     RecordingScene* b = RecordingScene::create("b", &journal);
     manager->startWithScene(a);
@@ -40,7 +40,7 @@ TEST_F(SceneManagerTest, SceneSwitchTakesEffectOnTheSecondFrameNewSceneFirst) {
     EXPECT_EQ(journal, (std::vector<std::string>{"begin a", "begin b", "end a"}));
 }
 
-TEST_F(SceneManagerTest, SecondSceneRequestIsDroppedUntilTheSwitchHasSettled) {
+TEST_F(KRSceneManagerTest, SecondSceneRequestIsDroppedUntilTheSwitchHasSettled) {
     RecordingScene* a = RecordingScene::create("a", &journal);
     manager->startWithScene(a);
     RecordingScene* b = RecordingScene::create("b", &journal);
@@ -61,7 +61,7 @@ TEST_F(SceneManagerTest, SecondSceneRequestIsDroppedUntilTheSwitchHasSettled) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "begin dropped"), 0);
 }
 
-TEST_F(SceneManagerTest, NodeReplacementEmptiesTheParentOnTheSecondFrame) {
+TEST_F(KRSceneManagerTest, NodeReplacementEmptiesTheParentOnTheSecondFrame) {
     engine::Node* parent = engine::Node::create();
     manager->addChild(parent);
     engine::Node* old1 = engine::Node::create();
@@ -82,7 +82,7 @@ TEST_F(SceneManagerTest, NodeReplacementEmptiesTheParentOnTheSecondFrame) {
     EXPECT_FALSE(manager->isNodeReplacing());
 }
 
-TEST_F(SceneManagerTest, ReplacingWithNoNodeEmptiesNothing) {
+TEST_F(KRSceneManagerTest, ReplacingWithNoNodeEmptiesNothing) {
     engine::Node* parent = engine::Node::create();
     manager->addChild(parent);
     parent->addChild(engine::Node::create());
@@ -92,7 +92,7 @@ TEST_F(SceneManagerTest, ReplacingWithNoNodeEmptiesNothing) {
     EXPECT_FALSE(manager->isNodeReplacing());
 }
 
-TEST_F(SceneManagerTest, SceneSwitchWaitsForAPendingNodeReplacement) {
+TEST_F(KRSceneManagerTest, SceneSwitchWaitsForAPendingNodeReplacement) {
     RecordingScene* a = RecordingScene::create("a", &journal);
     manager->startWithScene(a);
     engine::Node* parent = engine::Node::create();
@@ -111,7 +111,7 @@ TEST_F(SceneManagerTest, SceneSwitchWaitsForAPendingNodeReplacement) {
     EXPECT_EQ(parent->getChildrenCount(), 0u);  // the container was emptied by the switch
 }
 
-TEST_F(SceneManagerTest, SceneSwitchKeepsReservedContainersAndKeptNodes) {
+TEST_F(KRSceneManagerTest, SceneSwitchKeepsReservedContainersAndKeptNodes) {
     RecordingScene* a = RecordingScene::create("a", &journal);
     manager->startWithScene(a);
     a->addChild(engine::Node::create());  // content of the old scene
@@ -184,7 +184,7 @@ private:
     std::vector<std::string>* m_journal;
 };
 
-TEST_F(SceneManagerTest, ListenersRunInRegistrationOrderAfterTheNodeUpdates) {
+TEST_F(KRSceneManagerTest, ListenersRunInRegistrationOrderAfterTheNodeUpdates) {
     RecordingListener first("first", &journal);
     RecordingListener second("second", &journal);
     RecordingListener third("third", &journal);
@@ -209,7 +209,7 @@ TEST_F(SceneManagerTest, ListenersRunInRegistrationOrderAfterTheNodeUpdates) {
     manager->unRegisterUpdateListener(&second);
 }
 
-TEST_F(SceneManagerTest, BeginFunctionRunsOnceAfterBeginScene) {
+TEST_F(KRSceneManagerTest, BeginFunctionRunsOnceAfterBeginScene) {
     RecordingScene* a = RecordingScene::create("a", &journal);
     manager->startWithScene(a);
     RecordingScene* b = RecordingScene::create("b", &journal);

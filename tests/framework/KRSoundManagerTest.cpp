@@ -9,6 +9,7 @@
 #include "FrameworkTestSupport.h"
 #include "data/KRLocalDataManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "framework/KRSoundManager.h"
@@ -44,7 +45,7 @@ void writeWav(const std::string& path, double seconds) {
     }
 }
 
-class KRSoundManagerTest : public SceneManagerTest {
+class KRSoundManagerTest : public KRSceneManagerTest {
 protected:
     void SetUp() override {
         m_savedWritable = engine::FileUtils::getInstance()->getWritablePath();
@@ -59,13 +60,13 @@ protected:
         engine::FileUtils::getInstance()->setSearchPaths({m_resources.path()});
         engine::AudioEngine::useNullOutput(true);
         ASSERT_TRUE(KRLocalDataManager::create());
-        SceneManagerTest::SetUp();
+        KRSceneManagerTest::SetUp();
         ASSERT_TRUE(KRSoundManager::create());
         sound = KRSoundManager::s_pInstance;
     }
     void TearDown() override {
         KRSoundManager::destroy();
-        SceneManagerTest::TearDown();
+        KRSceneManagerTest::TearDown();
         KRLocalDataManager::destroy();
         engine::AudioEngine::end();
         engine::FileUtils::getInstance()->setSearchPaths({});
@@ -192,11 +193,10 @@ TEST_F(KRSoundManagerTest, MenuSoundsPlayOnceAsEffects) {
     for (const char* file : {"se/ket.m4a", "se/but.m4a"}) {
         writeWav(engine::FileUtils::getInstance()->getSearchPaths()[0] + file, 0.2);
     }
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     GameManager::playConfirmSE();
     GameManager::playCancelSE();
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(errors.empty()) << errors;  // both files were found and decoded
+    EXPECT_EQ(logged.count(), 0u) << logged.text();  // both files were found and decoded
     step(60);
     EXPECT_FALSE(sound->isSEBusy());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "framework/KRButton.h"
 #include "framework/KRTransition.h"
@@ -230,9 +231,8 @@ TEST_F(SceneManagerLayoutTest, BadLayoutsShowNothingWithOneLineEach) {
     addLayout("plain_node.ccbi", R"({"root": {"class": "CCNode"}})");
     writeFile("garbage.ccbi", std::string("\x05\x00\x00\x00ibcc garbage", 16));
     kestro::KRResourceManager::s_pInstance->loadCcbi("garbage.ccbi", 1);
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     kestro::KRResourceManager::s_pInstance->loadCcbi("absent.ccbi", 1);
-    testing::internal::GetCapturedStderr();
     const Case cases[] = {
         {"root of another class", "plain_node.ccbi", "plain_node.ccbi"},
         {"never loaded", "unknown.ccbi", "unknown.ccbi"},
@@ -241,17 +241,14 @@ TEST_F(SceneManagerLayoutTest, BadLayoutsShowNothingWithOneLineEach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStderr();
+        logged.clear();
         EXPECT_EQ(KRUIManager::s_pInstance->beginDialog(c.layout), nullptr);
-        const std::string message = testing::internal::GetCapturedStderr();
-        EXPECT_NE(message.find(c.message), std::string::npos) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_TRUE(logged.contains(c.message)) << logged.text();
+        EXPECT_EQ(logged.count(), 1u) << logged.text();
         EXPECT_EQ(KRUIManager::s_pInstance->getDialogLayer()->getChildrenCount(), 0u);
     }
     // A game-node replacement with a missing layout leaves the screen as it is.
-    testing::internal::CaptureStderr();
     SceneManager::s_pInstance->replaceGameNode("unknown.ccbi");
-    testing::internal::GetCapturedStderr();
     step(4);
     EXPECT_FALSE(kestro::KRSceneManager::s_pInstance->isNodeReplacing());
 }
@@ -260,11 +257,10 @@ using PopupLayoutTest = LayoutTest;
 
 TEST_F(PopupLayoutTest, PopupLayoutOfAnotherClassShowsNothing) {
     addLayout("popup_message.ccbi", R"({"root": {"class": "KRButton"}})");
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     SceneManager::s_pInstance->openTwoButtonPopup("", "text", nullptr, nullptr);
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("popup_message.ccbi"), std::string::npos) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(logged.text(),
+              "layout ccbi_files/popup_message.ccbi: root is not a PopupMessage, popup not shown\n");
     EXPECT_EQ(KRUIManager::s_pInstance->getDialogLayer()->getChildrenCount(), 0u);
 }
 

@@ -22,6 +22,8 @@ using kestro_test::ServerProcess;
 
 namespace {
 
+class NetworkManagerTest : public NetFixture {};
+
 struct Outcome {
     int successes = 0;
     int errors = 0;
@@ -71,7 +73,7 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
-TEST_F(NetTest, HeadersAndFieldsGoOutInByteOrder) {
+TEST_F(NetworkManagerTest, HeadersAndFieldsGoOutInByteOrder) {
     RawHttpServer recorder;
     recorder.answer("200 OK", "{}");
     network()->setHeaderParam("X-uuid", "device-1");
@@ -106,7 +108,7 @@ TEST_F(NetTest, HeadersAndFieldsGoOutInByteOrder) {
     EXPECT_EQ(outcome.body, "{}");
 }
 
-TEST_F(NetTest, OneFieldOrNoneMakeTheExpectedBody) {
+TEST_F(NetworkManagerTest, OneFieldOrNoneMakeTheExpectedBody) {
     RawHttpServer recorder;
     recorder.answer("200 OK", "{}");
     network()->setPostParam("requestList", "{\"010001\":1,\"030001\":1}");
@@ -135,7 +137,7 @@ TEST_F(NetTest, OneFieldOrNoneMakeTheExpectedBody) {
 
 // Only HTTP 200 is a success; every other answer, and no answer, goes to the error callback
 // with a C string body that is never null.
-TEST_F(NetTest, TheStatusCodeAloneDecides) {
+TEST_F(NetworkManagerTest, TheStatusCodeAloneDecides) {
     ServerProcess server;
     ASSERT_TRUE(server.running());
     struct Case {
@@ -180,7 +182,7 @@ TEST_F(NetTest, TheStatusCodeAloneDecides) {
 
 // The body of a success lives in scratch memory that is released right after the callback; an
 // error's body stays until the next release.
-TEST_F(NetTest, ScratchMemoryIsReleasedAfterSuccessOnly) {
+TEST_F(NetworkManagerTest, ScratchMemoryIsReleasedAfterSuccessOnly) {
     RawHttpServer recorder;
     KRTempMemoryManager* scratch = KRTempMemoryManager::getInstance();
     bool wasInBuffer = false;
@@ -205,7 +207,7 @@ TEST_F(NetTest, ScratchMemoryIsReleasedAfterSuccessOnly) {
     EXPECT_GT(scratch->getTotal(), 0u);
 }
 
-TEST_F(NetTest, RequestsInFlightKeepTheirOwnTags) {
+TEST_F(NetworkManagerTest, RequestsInFlightKeepTheirOwnTags) {
     ServerProcess server;
     ASSERT_TRUE(server.running());
     ASSERT_TRUE(server.queueFault(R"({"fault":"delay","delay_ms":400})"));
@@ -218,7 +220,7 @@ TEST_F(NetTest, RequestsInFlightKeepTheirOwnTags) {
     EXPECT_EQ(order, (std::vector<std::string>{"FAST", "SLOW"}));
 }
 
-TEST_F(NetTest, SlowAndSilentServers) {
+TEST_F(NetworkManagerTest, SlowAndSilentServers) {
     RawHttpServer recorder;
     const std::string body = "{\"status\":0}";
     // Slow but steady: waited for.
@@ -254,7 +256,7 @@ TEST_F(NetTest, SlowAndSilentServers) {
     EXPECT_EQ(garbage.errors, 1);
 }
 
-TEST_F(NetTest, FileDownloadsReplaceTheFileOnlyOnSuccess) {
+TEST_F(NetworkManagerTest, FileDownloadsReplaceTheFileOnlyOnSuccess) {
     RawHttpServer recorder;
     const std::string path = m_dir.path() + "banner.png";
     recorder.answer("200 OK", std::string("\x89PNG\r\n\x1a\n", 8) + "image bytes");
@@ -285,7 +287,7 @@ TEST_F(NetTest, FileDownloadsReplaceTheFileOnlyOnSuccess) {
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(NetTest, AHeaderWithAnEmptyValueIsStillSent) {
+TEST_F(NetworkManagerTest, AHeaderWithAnEmptyValueIsStillSent) {
     RawHttpServer recorder;
     recorder.answer("200 OK", "{}");
     network()->setHeaderParam("X-countryCode", "");
@@ -300,7 +302,7 @@ TEST_F(NetTest, AHeaderWithAnEmptyValueIsStillSent) {
     EXPECT_LT(headers.find("X-countryCode:"), headers.find("X-uuid:u"));
 }
 
-TEST_F(NetTest, ImageDownloadsDecodeIntoANewImage) {
+TEST_F(NetworkManagerTest, ImageDownloadsDecodeIntoANewImage) {
     engine::Image picture;
     picture.initWithRgbaData(std::vector<uint8_t>(4 * 3 * 2, 200), 3, 2, false);
     ASSERT_TRUE(picture.saveToPngFile(m_dir.path() + "source.png"));

@@ -11,6 +11,8 @@ using kestro::KROAuthObject;
 
 namespace {
 
+class OAuthObjectTest : public NetFixture {};
+
 // Splits "OAuth a=1,b=2,oauth_signature=x" into its pairs, in order.
 std::vector<std::pair<std::string, std::string>> pairsOf(const std::string& header) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -74,7 +76,7 @@ TEST(RandomString, UsesLettersAndDigitsAndDiffers) {
     EXPECT_EQ(kestro::CreateRondomString(0), "");
 }
 
-TEST_F(NetTest, ProtocolParametersAreTheSixOfOAuth) {
+TEST_F(OAuthObjectTest, ProtocolParametersAreTheSixOfOAuth) {
     KROAuthObject oauth = makeSigner();
     long before = static_cast<long>(std::time(nullptr));
     KROAuthObject::ParamMap param = oauth.generateOAuthParam();
@@ -97,7 +99,7 @@ TEST_F(NetTest, ProtocolParametersAreTheSixOfOAuth) {
     EXPECT_EQ(nonces.size(), 200u);
 }
 
-TEST_F(NetTest, AuthenticationHeaderHasTheExpectedShape) {
+TEST_F(OAuthObjectTest, AuthenticationHeaderHasTheExpectedShape) {
     KROAuthObject oauth = makeSigner();
     std::string header = oauth.generateAuthorizationText(oauth.generateOAuthParam(), {{"X-uuid", "u"}}, {});
     EXPECT_EQ(header.rfind("OAuth oauth_consumer_key=", 0), 0u);
@@ -123,7 +125,7 @@ TEST_F(NetTest, AuthenticationHeaderHasTheExpectedShape) {
     EXPECT_EQ(pairs.back().second.size(), 28u);
 }
 
-TEST_F(NetTest, FormFieldsAreEncodedTwiceInTheBaseString) {
+TEST_F(OAuthObjectTest, FormFieldsAreEncodedTwiceInTheBaseString) {
     KROAuthObject oauth = makeSigner();
     // Stored percent-encoded by the transport, as a request list would be.
     KROAuthObject::ParamMap form = {{"requestList", kestro::urlencode_rfc3986("a=b&c d~")}};
@@ -144,7 +146,7 @@ TEST_F(NetTest, FormFieldsAreEncodedTwiceInTheBaseString) {
     EXPECT_NE(header.find("oauth_version=1.0,"), std::string::npos);
 }
 
-TEST_F(NetTest, SigningKeyJoinsTheEncodedSecrets) {
+TEST_F(OAuthObjectTest, SigningKeyJoinsTheEncodedSecrets) {
     KROAuthObject oauth = makeSigner();
     EXPECT_EQ(oauth.generate_signature_key("cs", ""), "cs&");
     EXPECT_EQ(oauth.generate_signature_key("c&s", "t s"), "c%26s&t%20s");
@@ -160,7 +162,7 @@ TEST_F(NetTest, SigningKeyJoinsTheEncodedSecrets) {
               kestro_test::hmacSha1Base64("s3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts3cr3ts3cr3t&tsec", base));
 }
 
-TEST_F(NetTest, ConsumerCredentialsComeFromTheSettings) {
+TEST_F(OAuthObjectTest, ConsumerCredentialsComeFromTheSettings) {
     KROAuthObject oauth;
     oauth.setConsumerFromSettings();
     EXPECT_EQ(oauth.getConsumerKey(), engine::Config::shared().get("KESTRO_OAUTH_CONSUMER_KEY"));

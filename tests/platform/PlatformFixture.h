@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-class PlatformTest : public ::testing::Test {
+class PlatformFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(m_dir.path().empty());

@@ -22,6 +22,8 @@ using engine::JniMethodInfo;
 
 namespace {
 
+class PluginBridgeTest : public PlatformFixture {};
+
 std::string hexToBase64(const std::string& hex) {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
@@ -57,7 +59,7 @@ void callNative(const char* method, const char* signature, int code, std::vector
 }  // namespace
 
 // Every method of the plug-in table, looked up with its exact JNI signature.
-TEST_F(PlatformTest, EveryPluginMethodExistsWithItsSignature) {
+TEST_F(PluginBridgeTest, EveryPluginMethodExistsWithItsSignature) {
     struct Entry {
         const char* className;
         const char* method;
@@ -96,7 +98,7 @@ TEST_F(PlatformTest, EveryPluginMethodExistsWithItsSignature) {
     }
 }
 
-TEST_F(PlatformTest, DeviceInformationComesFromTheSystemAndTheSettings) {
+TEST_F(PluginBridgeTest, DeviceInformationComesFromTheSystemAndTheSettings) {
     const engine::Config& config = engine::Config::shared();
     EXPECT_EQ(KRDeviceInfo::getAppVersion(), config.get("KESTRO_APP_VERSION"));
     EXPECT_EQ(KRDeviceInfo::getPackageName(), config.get("KESTRO_PACKAGE_NAME"));
@@ -112,7 +114,7 @@ TEST_F(PlatformTest, DeviceInformationComesFromTheSystemAndTheSettings) {
     EXPECT_NE(KRDeviceInfo::getUUID(), KRDeviceInfo::getGUID());
 }
 
-TEST_F(PlatformTest, IdentifiersAreAskedOnceThenReadFromTheStore) {
+TEST_F(PluginBridgeTest, IdentifiersAreAskedOnceThenReadFromTheStore) {
     engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
     ASSERT_FALSE(store->hasKey("uuid"));
     std::string fromPlugin = KRDeviceInfo::getUUID();
@@ -132,7 +134,7 @@ TEST_F(PlatformTest, IdentifiersAreAskedOnceThenReadFromTheStore) {
 
 // RFC 2202 vectors whose key and data are text (the plug-in takes Java strings), plus UTF-8
 // text checked against OpenSSL.
-TEST_F(PlatformTest, CryptoGivesTheHmacSha1OfRfc2202) {
+TEST_F(PluginBridgeTest, CryptoGivesTheHmacSha1OfRfc2202) {
     struct Vector {
         std::string key;
         std::string data;
@@ -153,7 +155,7 @@ TEST_F(PlatformTest, CryptoGivesTheHmacSha1OfRfc2202) {
     EXPECT_EQ(KRCrypto::hmac_sha1_base64("", "data"), kestro_test::hmacSha1Base64("", "data"));
 }
 
-TEST_F(PlatformTest, MissingClassesAndMethodsAreSilent) {
+TEST_F(PluginBridgeTest, MissingClassesAndMethodsAreSilent) {
     EXPECT_EQ(executeMethodReturnString("org/kestro/plugin/KRNoSuchPlugin", "getUUID"), "");
     EXPECT_EQ(executeMethodReturnString(KR_PLUGIN_PACKAGE "KRDeviceInfo", "noSuchMethod"), "");
     // A method of another signature does not match.
@@ -168,7 +170,7 @@ TEST_F(PlatformTest, MissingClassesAndMethodsAreSilent) {
     EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::shared().get("KESTRO_PACKAGE_NAME"));
 }
 
-TEST_F(PlatformTest, StringsCrossTheBoundaryAsUtf8) {
+TEST_F(PluginBridgeTest, StringsCrossTheBoundaryAsUtf8) {
     JNIEnv* env = JniHelper::getEnv();
     ASSERT_NE(env, nullptr);
     const std::string samples[] = {"", "plain", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
@@ -183,7 +185,7 @@ TEST_F(PlatformTest, StringsCrossTheBoundaryAsUtf8) {
     EXPECT_EQ(JniHelper::jstring2string(env, nullptr), "");
 }
 
-TEST_F(PlatformTest, OpenedPagesAndNotificationsAreRecorded) {
+TEST_F(PluginBridgeTest, OpenedPagesAndNotificationsAreRecorded) {
     KRWebUtil::openUrl("https://example.invalid/page?a=1&b=2");
     KRWebUtil::openUrl("file:///etc/passwd");
     EXPECT_EQ(readWritableFile("opened_urls.txt"),
@@ -205,7 +207,7 @@ TEST_F(PlatformTest, OpenedPagesAndNotificationsAreRecorded) {
     EXPECT_NE(records.find("\tReplaced\n"), std::string::npos);
 }
 
-TEST_F(PlatformTest, NullStringsMakeEntryPointsDoNothing) {
+TEST_F(PluginBridgeTest, NullStringsMakeEntryPointsDoNothing) {
     int failures = 0;
     std::string lastMessage;
     DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PURCHASE", "cancel");
@@ -238,7 +240,7 @@ TEST_F(PlatformTest, NullStringsMakeEntryPointsDoNothing) {
     EXPECT_EQ(successes, 1);
 }
 
-TEST_F(PlatformTest, PointBalanceAddsUpInTheStore) {
+TEST_F(PluginBridgeTest, PointBalanceAddsUpInTheStore) {
     int completions = 0;
     KRActivityNatives::handlers().pointBalanceComplete = [&] { ++completions; };
     for (int points : {5, 7}) {
@@ -253,7 +255,7 @@ TEST_F(PlatformTest, PointBalanceAddsUpInTheStore) {
     KRActivityNatives::handlers() = KRActivityNatives::Handlers();
 }
 
-TEST_F(PlatformTest, TheActivityIsHandedOverOnce) {
+TEST_F(PluginBridgeTest, TheActivityIsHandedOverOnce) {
     pumpUntil([] { return KRActivityNatives::getActivity() != nullptr; });
     jobject activity = KRActivityNatives::getActivity();
     ASSERT_NE(activity, nullptr);
@@ -263,7 +265,7 @@ TEST_F(PlatformTest, TheActivityIsHandedOverOnce) {
 }
 
 // An exception thrown in Java is printed and cleared, never left pending for the next call.
-TEST_F(PlatformTest, AJavaExceptionIsClearedAndCountsAsNoAnswer) {
+TEST_F(PluginBridgeTest, AJavaExceptionIsClearedAndCountsAsNoAnswer) {
     executeVoidMethodWithString("java/lang/System", "loadLibrary", "no-such-kestro-library");
     JNIEnv* env = JniHelper::getEnv();
     ASSERT_NE(env, nullptr);

@@ -18,6 +18,8 @@ using engine::Json;
 
 namespace {
 
+class SandboxTest : public PlatformFixture {};
+
 bool verifiesWithSandboxKey(const std::string& data, const std::string& signatureBase64) {
     FILE* file = std::fopen(KESTRO_SANDBOX_PUBLIC_KEY, "r");
     if (!file) {
@@ -76,7 +78,7 @@ KRPurchase::Callback2 record2(Answer& answer) {
 
 // The plug-ins answer from their own threads; the answer reaches the game only when the main
 // loop drains the queue, and then on the draining thread.
-TEST_F(PlatformTest, AnswersArriveOnlyWhenTheMainLoopDrains) {
+TEST_F(SandboxTest, AnswersArriveOnlyWhenTheMainLoopDrains) {
     DesktopPlatform::setSetting("KESTRO_SANDBOX_DELAY_MS", "20");
     std::thread::id answeredOn;
     KRActivityNatives::handlers().rewardVideoSuccess = [&] { answeredOn = std::this_thread::get_id(); };
@@ -89,7 +91,7 @@ TEST_F(PlatformTest, AnswersArriveOnlyWhenTheMainLoopDrains) {
     KRActivityNatives::handlers() = KRActivityNatives::Handlers();
 }
 
-TEST_F(PlatformTest, ProductQueryDescribesTheAddedIds) {
+TEST_F(SandboxTest, ProductQueryDescribesTheAddedIds) {
     DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PRICES", "ruby.100=480;ruby.10=120");
     KRPurchase::resetRequestProduct();
     KRPurchase::setRequestProduct("forgotten");
@@ -117,7 +119,7 @@ TEST_F(PlatformTest, ProductQueryDescribesTheAddedIds) {
     EXPECT_EQ(success.calls, 1);
 }
 
-TEST_F(PlatformTest, PurchaseIsSignedAndStaysPendingUntilFinished) {
+TEST_F(SandboxTest, PurchaseIsSignedAndStaysPendingUntilFinished) {
     Answer paid;
     Answer failed;
     KRPurchase::purchase("ruby.10", record2(paid), record(failed));
@@ -152,7 +154,7 @@ TEST_F(PlatformTest, PurchaseIsSignedAndStaysPendingUntilFinished) {
     EXPECT_EQ(pending.calls, 1);
 }
 
-TEST_F(PlatformTest, PurchaseOutcomesFollowTheSettings) {
+TEST_F(SandboxTest, PurchaseOutcomesFollowTheSettings) {
     struct Case {
         const char* outcome;
         int code;
@@ -173,7 +175,7 @@ TEST_F(PlatformTest, PurchaseOutcomesFollowTheSettings) {
     ASSERT_TRUE(pumpUntil([&] { return nothingPending.calls == 1; }));
 }
 
-TEST_F(PlatformTest, AmazonBuildAnswersReceiptsAndRestores) {
+TEST_F(SandboxTest, AmazonBuildAnswersReceiptsAndRestores) {
     DesktopPlatform::setSetting("KESTRO_PLATFORM_CODE", "3");
     Answer paid;
     Answer failed;
@@ -200,7 +202,7 @@ TEST_F(PlatformTest, AmazonBuildAnswersReceiptsAndRestores) {
     ASSERT_TRUE(pumpUntil([&] { return restoreFailed.calls == 1; }));
 }
 
-TEST_F(PlatformTest, AdvertisementsCompleteOrFailAsConfigured) {
+TEST_F(SandboxTest, AdvertisementsCompleteOrFailAsConfigured) {
     int shown = 0;
     int skipped = 0;
     int rewarded = 0;
@@ -238,7 +240,7 @@ TEST_F(PlatformTest, AdvertisementsCompleteOrFailAsConfigured) {
 
 // An interstitial takes the screen: the frame loop stops until the platform gives it back, and
 // the platform's queue still drains meanwhile.
-TEST_F(PlatformTest, AnInterstitialStopsAndRestartsTheFrameLoop) {
+TEST_F(SandboxTest, AnInterstitialStopsAndRestartsTheFrameLoop) {
     engine::Director* director = engine::Director::getInstance();
     director->startAnimation();
     bool runningWhenShown = true;

@@ -1,4 +1,5 @@
 #include "data/MasterDataManager.h"
+#include "engine/base/Log.h"
 #include "engine/platform/HeadlessShell.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
@@ -56,9 +57,11 @@ TEST_F(SceneTextureTest, NoTextureWithoutAnImage) {
     EXPECT_EQ(none->getBackgroundTexture(), nullptr);
     EXPECT_EQ(none->getRuleFileTexture(), nullptr);
     EXPECT_EQ(none->getRuleOriginalFileTexture(), nullptr);  // id without a path
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(page(R"({"background_id":3})")->getBackgroundTexture(), nullptr);  // the file is missing
-    ::testing::internal::GetCapturedStderr();
+    {
+        engine::LogCapture logged;
+        EXPECT_EQ(page(R"({"background_id":3})")->getBackgroundTexture(), nullptr);  // the file is missing
+        EXPECT_TRUE(logged.contains("is missing or empty")) << logged.text();
+    }
     EXPECT_EQ(engine::TextureCache::getInstance()->getTextureCount(), before);
 }
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-class NetTest : public ::testing::Test {
+class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::FileUtils::getInstance()->setWritablePath(m_dir.path());

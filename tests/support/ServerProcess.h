@@ -86,7 +86,7 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
 
-    // Queues failures for the next answers (see server/FaultInjector.h for the body).
+    // Queues failures for the next answers (see server/FaultInjector_internal.h for the body).
     bool queueFault(const std::string& json) const {
         return httpPost(url("/control/fault"), json).code == 200;
     }

@@ -1,7 +1,7 @@
 // tools/ccbc: the layout compiler kestro-ccbc. Layouts are written as readable JSON (the layout
 // source) and compiled into version-5 ".ccbi" files; any ".ccbi" file can be dumped back as that
-// JSON. Works on the engine's layout document model (engine/layout) and needs nothing else of
-// the engine.
+// JSON. Works on the engine's layout document model (engine/layout); of the rest of the engine it
+// uses only the file utilities (engine/storage) and the log (engine/base).
 //
 // A layout source is one JSON object:
 //   {
@@ -46,6 +46,8 @@ struct SourceError {
     TextPosition position;
     std::string message;
 
+    // "file:line:column": where the error is, as compilers name it.
+    std::string locus() const;
     // "file:line:column: error: message".
     std::string describe() const;
 };

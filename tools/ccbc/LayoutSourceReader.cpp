@@ -15,9 +15,12 @@ using namespace engine;
 
 namespace ccbc {
 
+std::string SourceError::locus() const {
+    return file + ":" + std::to_string(position.line) + ":" + std::to_string(position.column);
+}
+
 std::string SourceError::describe() const {
-    return file + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) +
-           ": error: " + message;
+    return locus() + ": error: " + message;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // kestro-ccbc: compiles a layout source (JSON) into a ".ccbi" file, or dumps a ".ccbi" file as
-// a layout source.
+// a layout source. Errors are diagnostics in the compilers' form, "file: error: what" or
+// "file:line:column: error: what", with the file where the log's area stands; the usage text is
+// plain output.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "LayoutSource.h"
+#include "engine/base/Log.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/CcbiEncoder.h"
 #include "engine/storage/FileUtils.h"
@@ -29,14 +32,14 @@ bool readWhole(const std::string& path, std::string* data) {
 int dump(const std::string& path) {
     std::string data;
     if (!readWhole(path, &data)) {
-        std::fprintf(stderr, "%s: error: cannot read the file\n", path.c_str());
+        engine::logError(path.c_str(), "error: cannot read the file");
         return 1;
     }
     engine::LayoutDocument document;
     engine::LayoutError error;
     if (!engine::CcbiDecoder::decode(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &document,
                                      &error)) {
-        std::fprintf(stderr, "%s: error: malformed at %s\n", path.c_str(), error.describe().c_str());
+        engine::logError(path.c_str(), "error: malformed at %s", error.describe().c_str());
         return 1;
     }
     std::fputs(ccbc::LayoutSource::write(document).c_str(), stdout);
@@ -46,25 +49,25 @@ int dump(const std::string& path) {
 int compile(const std::string& source, const std::string& output) {
     std::string text;
     if (!readWhole(source, &text)) {
-        std::fprintf(stderr, "%s: error: cannot read the file\n", source.c_str());
+        engine::logError(source.c_str(), "error: cannot read the file");
         return 1;
     }
     engine::LayoutDocument document;
     ccbc::SourceError sourceError;
     if (!ccbc::LayoutSource::read(text, source, &document, &sourceError)) {
-        std::fprintf(stderr, "%s\n", sourceError.describe().c_str());
+        engine::logMessage(engine::LogLevel::Error, sourceError.locus(), "error: " + sourceError.message);
         return 1;
     }
     std::vector<uint8_t> bytes;
     std::string error;
     if (!engine::CcbiEncoder::encode(document, &bytes, &error)) {
-        std::fprintf(stderr, "%s: error: %s\n", source.c_str(), error.c_str());
+        engine::logError(source.c_str(), "error: %s", error.c_str());
         return 1;
     }
     size_t slash = output.find_last_of('/');
     if (slash != std::string::npos && slash > 0 &&
         !engine::FileUtils::createDirectories(output.substr(0, slash))) {
-        std::fprintf(stderr, "%s: error: cannot create the folder\n", output.c_str());
+        engine::logError(output.c_str(), "error: cannot create the folder");
         return 1;
     }
     // Atomic replacement: a failed build never leaves half a layout behind.

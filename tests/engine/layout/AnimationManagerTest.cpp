@@ -4,6 +4,7 @@
 
 #include "../EngineTestSupport.h"
 #include "LayoutTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/layout/AnimationManagerDelegate.h"
 #include "engine/layout/CcbiEncoder.h"
 #include "engine/layout/LayoutReader.h"
@@ -121,10 +122,10 @@ protected:
         std::string error;
         EXPECT_TRUE(CcbiEncoder::encode(document, &bytes, &error)) << error;
         LayoutReader reader(&library);
-        testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         Node* root =
             reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "walk.ccbi");
-        loadMessages = testing::internal::GetCapturedStderr();
+        loadMessages = logged.text();
         EXPECT_NE(root, nullptr);
         if (root && onStage) {
             scene->addChild(root);
@@ -346,9 +347,9 @@ TEST_F(AnimationManagerTest, PercentKeyframesEasingsAndUnknownNames) {
     EXPECT_FLOAT_EQ(jumperNode->getScaleX(), 3);
     EXPECT_FLOAT_EQ(jumperNode->getScaleY(), 2);
 
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     manager->runAnimationsForSequenceNamed("Nope");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "layout: no timeline is named \"Nope\"\n");
+    EXPECT_EQ(logged.text(), "layout: no timeline is named \"Nope\"\n");
     EXPECT_EQ(manager->getSequenceId("Nope"), -1);
     EXPECT_EQ(manager->getSequenceId("Move"), 0);
 }

@@ -252,8 +252,8 @@ TEST(CcbiDecoder, ValuesThatCatchEncodingMistakes) {
         }
     });
     EXPECT_EQ(blocks, (std::vector<std::string>{"pressedA:", "pressedB:", "pressedC:"}));
-    for (const char* text : {"A\n", "B\n", "C\n"}) {
-        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    for (const char* label : {"A\n", "B\n", "C\n"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
     }
 }
 

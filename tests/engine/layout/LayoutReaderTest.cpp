@@ -7,6 +7,7 @@
 
 #include "../EngineTestSupport.h"
 #include "LayoutTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiEncoder.h"
 #include "engine/layout/LayerLoader.h"
@@ -286,31 +287,28 @@ TEST_F(LayoutReaderTest, MacOnlyPropertiesAreSkipped) {
 TEST_F(LayoutReaderTest, FailuresGiveNoNodeAndOneLineNamingTheFile) {
     LayoutDocument unknownClass;
     unknownClass.root = node("CCNode", {}, {node("NoSuchClass")});
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     EXPECT_EQ(read(unknownClass), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "layout test.ccbi: no loader is registered for the class \"NoSuchClass\"\n");
+    EXPECT_EQ(logged.text(), "layout test.ccbi: no loader is registered for the class \"NoSuchClass\"\n");
 
     std::vector<uint8_t> bytes = layout_test::readSample("js-tests-2012-11-v4/HelloCocosBuilder.ccbi");
     LayoutReader reader(&library);
-    testing::internal::CaptureStderr();
+    logged.clear();
     EXPECT_EQ(reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "v4.ccbi"),
               nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(logged.text(),
               "layout v4.ccbi: offset 4: layout format version 4 is not supported (only version 5 is)\n");
     EXPECT_EQ(reader.getAnimationManager(), nullptr);
 
     // A string index out of range, and an empty buffer.
     bytes = {'i', 'b', 'c', 'c', 0x0C, 0x00, 0x02, 0x00, 0x00, 0x01, 0x02, 0x0C};
-    testing::internal::CaptureStderr();
+    logged.clear();
     EXPECT_EQ(reader.readNodeGraphFromData(bytes.data(), bytes.size(), nullptr, Size(640, 1136), "bad.ccbi"),
               nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("bad.ccbi: offset 11: string index 5 out of range"),
-              std::string::npos);
-    testing::internal::CaptureStderr();
+    EXPECT_TRUE(logged.contains("bad.ccbi: offset 11: string index 5 out of range")) << logged.text();
+    logged.clear();
     EXPECT_EQ(reader.readNodeGraphFromData(nullptr, 0, nullptr, Size(640, 1136), "empty.ccbi"), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "layout empty.ccbi: offset 0: unexpected end of data\n");
+    EXPECT_EQ(logged.text(), "layout empty.ccbi: offset 0: unexpected end of data\n");
 }
 
 LayoutDocument subLayoutUser(const std::string& file, float x, float y) {
@@ -396,11 +394,10 @@ TEST_F(LayoutReaderTest, BrokenSubLayoutsFailTheWholeRead) {
                 {"Broken.ccbi", broken}});
     for (const Case& c : cases) {
         LayoutReader reader(&library);
-        testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         EXPECT_EQ(reader.readNodeGraphFromFile(c.file, nullptr, Size(640, 1136)), nullptr) << c.file;
-        std::string output = testing::internal::GetCapturedStderr();
-        EXPECT_NE(output.find(c.message), std::string::npos) << output;
-        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        EXPECT_TRUE(logged.contains(c.message)) << logged.text();
+        EXPECT_EQ(logged.count(), 1u) << logged.text();
     }
 }
 

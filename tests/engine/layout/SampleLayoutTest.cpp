@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/layout/CcbiDecoder.h"
 #include "engine/layout/ControlLoader.h"
@@ -151,11 +152,11 @@ protected:
             files->addSearchPath(layout_test::samplePath("js-tests-2013-03/"));
         }
         LayoutReader reader(&library);
-        testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         // By its full path: the search paths must not find a namesake in another folder first.
         Node* root =
             reader.readNodeGraphFromFile(layout_test::samplePath(folder + file), &owner, Size(640, 1136));
-        messages = testing::internal::GetCapturedStderr();
+        messages = logged.text();
         return root;
     }
 
@@ -405,10 +406,10 @@ TEST_F(SampleLayoutTest, DamagedSamplesBuildOrFailCleanly) {
             std::vector<uint8_t> bytes = original;
             bytes[offset] ^= static_cast<uint8_t>(1u << (random() % 8));
             LayoutReader reader(&library);
-            testing::internal::CaptureStderr();
+            engine::LogCapture logged;
             Node* root =
                 reader.readNodeGraphFromData(bytes.data(), bytes.size(), &owner, Size(640, 1136), file);
-            std::string output = testing::internal::GetCapturedStderr();
+            const std::string output = logged.text();
             if (root) {
                 ++built;
                 scene->addChild(root);

@@ -6,6 +6,7 @@
 
 #include "../RenderTestSupport.h"
 #include "LayoutTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/storage/FileUtils.h"
@@ -31,11 +32,10 @@ private:
 
 TEST_F(SpriteSheetTest, LoadsTheUprightFramesOfAPublishedSheet) {
     FileUtils::getInstance()->setResourceRoot(layout_test::samplePath("cocosbuilder-example/"));
-    testing::internal::CaptureStderr();
+    engine::LogCapture logged;
     EXPECT_TRUE(SpriteSheet::load("animated-grossini.plist"));
-    std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 3) << "three frames are stored rotated";
-    EXPECT_NE(messages.find("\"grossini-body.png\" is stored rotated"), std::string::npos) << messages;
+    EXPECT_EQ(logged.count(), 3u) << "three frames are stored rotated";
+    EXPECT_TRUE(logged.contains("\"grossini-body.png\" is stored rotated")) << logged.text();
     SpriteFrame* arm = SpriteFrameCache::getInstance()->getSpriteFrameByName("grossini-arm-l.png");
     ASSERT_NE(arm, nullptr);
     EXPECT_EQ(arm->getRect(), Rect(2, 64, 28, 26));
@@ -83,10 +83,13 @@ TEST_F(SpriteSheetTest, DamagedSheetsAreRefusedOrSkipFrames) {
     for (const Case& c : cases) {
         std::string path = std::string(c.name) + ".plist";
         std::ofstream(temp.file(path)) << c.text;
-        testing::internal::CaptureStderr();
+        engine::LogCapture logged;
         EXPECT_EQ(SpriteSheet::load(path), c.loads) << c.name;
-        std::string messages = testing::internal::GetCapturedStderr();
-        EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+        if (*c.message == '\0') {
+            EXPECT_EQ(logged.count(), 0u) << c.name << ": " << logged.text();
+        } else {
+            EXPECT_TRUE(logged.contains(c.message)) << c.name << ": " << logged.text();
+        }
     }
     EXPECT_NE(SpriteFrameCache::getInstance()->getSpriteFrameByName("a.png"), nullptr);
     EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("c.png"), nullptr);

@@ -4,8 +4,6 @@
 #include <memory>
 #include <thread>
 
-#include <SDL2/SDL.h>
-
 namespace engine {
 
 class AudioMixer;
@@ -32,22 +30,6 @@ private:
     AudioMixer& m_mixer;
     std::atomic<bool> m_running{true};
     std::thread m_thread;
-};
-
-// An SDL2 audio device in float stereo, fed from SDL's callback thread.
-class SdlAudioOutput : public AudioOutput {
-public:
-    // Null when SDL cannot open an audio device.
-    static std::unique_ptr<SdlAudioOutput> open(AudioMixer& mixer);
-    ~SdlAudioOutput() override;
-    bool isNull() const override { return false; }
-
-private:
-    explicit SdlAudioOutput(AudioMixer& mixer) : m_mixer(mixer) {}
-    static void callback(void* userData, Uint8* stream, int length);
-
-    AudioMixer& m_mixer;
-    SDL_AudioDeviceID m_device = 0;
 };
 
 }  // namespace engine

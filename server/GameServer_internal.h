@@ -1,7 +1,9 @@
-// server/: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
+// server: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
 // OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status", its own page-encrypted
 // SQLite storage (ServerStore). It reads the same settings file as the game (engine::Config)
-// for the consumer credentials and its database pass phrase.
+// for the consumer credentials and its database pass phrase, and reports through the engine's
+// log; nothing else of the engine. Depends on cpp-httplib, OpenSSL, cJSON and SQLite3 Multiple
+// Ciphers.
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
@@ -9,10 +11,10 @@
 //                   the next answers (FaultInjector), shift the clock (ServerClock), read state.
 #pragma once
 
-#include "server/AuthEndpoint.h"
-#include "server/FaultInjector.h"
-#include "server/OAuthVerifier.h"
-#include "server/ServerClock.h"
+#include "server/AuthEndpoint_internal.h"
+#include "server/FaultInjector_internal.h"
+#include "server/OAuthVerifier_internal.h"
+#include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
 
 #include <functional>

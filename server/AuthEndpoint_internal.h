@@ -7,8 +7,8 @@
 // stores nothing; only a verified request records its nonce and the device's tokens.
 #pragma once
 
-#include "server/OAuthVerifier.h"
-#include "server/ServerClock.h"
+#include "server/OAuthVerifier_internal.h"
+#include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
 
 namespace httplib {
