@@ -21,7 +21,7 @@ MasterDataManager* MasterDataManager::s_pInstance = nullptr;
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr selectAll(const std::string& table) {
     return JsonPtr(KRSQLiteUtil::select(table, "", "*"));

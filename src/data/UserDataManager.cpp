@@ -23,7 +23,7 @@ UserDataManager* UserDataManager::s_pInstance = nullptr;
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 const char* const kStatusKey = "USER_STATUS_DATA";
 const char* const kUserDatabase = "user.db";

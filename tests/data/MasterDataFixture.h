@@ -162,7 +162,7 @@ inline void writeMessages() {
 
 // The marker of the current database ("main", "en", ...), or "" when none can be read.
 inline std::string currentDatabase() {
-    std::unique_ptr<Json> rows(KRSQLiteUtil::select("marker", "", "*"));
+    engine::JsonPtr rows(KRSQLiteUtil::select("marker", "", "*"));
     return rows && rows->getChild() ? rows->getChild()->getString("file") : std::string();
 }
 

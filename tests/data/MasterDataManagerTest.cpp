@@ -18,7 +18,7 @@
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr parse(const std::string& text) {
     return JsonPtr(Json::parse(text));

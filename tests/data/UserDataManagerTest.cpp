@@ -22,7 +22,7 @@
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr parse(const std::string& text) {
     JsonPtr json(Json::parse(text));
