@@ -34,8 +34,7 @@ using Rows = std::vector<KRSQLiteUtil::Row>;
 
 void writeTable(const std::string& table, const Rows& rows) {
     std::vector<std::string> columns;
-    for (const auto& [column, value] : rows.front()) {
-        (void)value;
+    for ([[maybe_unused]] const auto& [column, value] : rows.front()) {
         columns.push_back(column);
     }
     KRSQLiteUtil::createTable(table, columns);

@@ -27,9 +27,7 @@ ControlLoader* ControlLoader::create() {
     return autoreleased(new (std::nothrow) ControlLoader());
 }
 
-Node* ControlLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ControlLoader::createNode(Node*, LayoutReader*) {
     return Control::create();
 }
 
@@ -61,9 +59,7 @@ ControlSliderLoader* ControlSliderLoader::create() {
     return autoreleased(new (std::nothrow) ControlSliderLoader());
 }
 
-Node* ControlSliderLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ControlSliderLoader::createNode(Node*, LayoutReader*) {
     return ControlSlider::create();
 }
 
@@ -93,9 +89,7 @@ ControlButtonLoader* ControlButtonLoader::create() {
     return autoreleased(new (std::nothrow) ControlButtonLoader());
 }
 
-Node* ControlButtonLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ControlButtonLoader::createNode(Node*, LayoutReader*) {
     return ControlButton::create();
 }
 
@@ -164,9 +158,7 @@ EditBoxLoader* EditBoxLoader::create() {
     return autoreleased(new (std::nothrow) EditBoxLoader());
 }
 
-Node* EditBoxLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* EditBoxLoader::createNode(Node*, LayoutReader*) {
     return EditBox::create(Size(200, 40), Scale9Sprite::create());
 }
 

@@ -35,9 +35,7 @@ LabelTTFLoader* LabelTTFLoader::create() {
     return autoreleased(new (std::nothrow) LabelTTFLoader());
 }
 
-Node* LabelTTFLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LabelTTFLoader::createNode(Node*, LayoutReader*) {
     return Label::create();
 }
 
@@ -81,9 +79,7 @@ LabelBMFontLoader* LabelBMFontLoader::create() {
     return autoreleased(new (std::nothrow) LabelBMFontLoader());
 }
 
-Node* LabelBMFontLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LabelBMFontLoader::createNode(Node*, LayoutReader*) {
     return Label::create();
 }
 

@@ -20,9 +20,7 @@ LayerColorLoader* LayerColorLoader::create() {
     return autoreleased(new (std::nothrow) LayerColorLoader());
 }
 
-Node* LayerColorLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayerColorLoader::createNode(Node*, LayoutReader*) {
     return LayerColor::create();
 }
 
@@ -40,9 +38,7 @@ LayerGradientLoader* LayerGradientLoader::create() {
     return autoreleased(new (std::nothrow) LayerGradientLoader());
 }
 
-Node* LayerGradientLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayerGradientLoader::createNode(Node*, LayoutReader*) {
     return LayerGradient::create();
 }
 

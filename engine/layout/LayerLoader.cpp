@@ -10,9 +10,7 @@ LayerLoader* LayerLoader::create() {
     return autoreleased(new (std::nothrow) LayerLoader());
 }
 
-Node* LayerLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayerLoader::createNode(Node*, LayoutReader*) {
     return Layer::create();
 }
 

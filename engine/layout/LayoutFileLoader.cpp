@@ -11,9 +11,7 @@ LayoutFileLoader* LayoutFileLoader::create() {
     return autoreleased(new (std::nothrow) LayoutFileLoader());
 }
 
-Node* LayoutFileLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayoutFileLoader::createNode(Node*, LayoutReader*) {
     return LayoutFileNode::create();
 }
 

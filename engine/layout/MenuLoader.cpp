@@ -12,9 +12,7 @@ MenuLoader* MenuLoader::create() {
     return autoreleased(new (std::nothrow) MenuLoader());
 }
 
-Node* MenuLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* MenuLoader::createNode(Node*, LayoutReader*) {
     return Menu::create();
 }
 
@@ -22,9 +20,7 @@ MenuItemLoader* MenuItemLoader::create() {
     return autoreleased(new (std::nothrow) MenuItemLoader());
 }
 
-Node* MenuItemLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* MenuItemLoader::createNode(Node*, LayoutReader*) {
     return MenuItem::create();
 }
 
@@ -48,9 +44,7 @@ MenuItemImageLoader* MenuItemImageLoader::create() {
     return autoreleased(new (std::nothrow) MenuItemImageLoader());
 }
 
-Node* MenuItemImageLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* MenuItemImageLoader::createNode(Node*, LayoutReader*) {
     return MenuItemImage::create();
 }
 

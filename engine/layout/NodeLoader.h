@@ -62,9 +62,7 @@ template <typename NodeClass, typename BaseLoader = NodeLoader>
 class GenericNodeLoader : public BaseLoader {
 public:
     static GenericNodeLoader* create() { return autoreleased(new (std::nothrow) GenericNodeLoader()); }
-    Node* createNode(Node* parent, LayoutReader* reader) override {
-        (void)parent;
-        (void)reader;
+    Node* createNode([[maybe_unused]] Node* parent, [[maybe_unused]] LayoutReader* reader) override {
         return NodeClass::create();
     }
 

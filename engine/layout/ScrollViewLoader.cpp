@@ -13,9 +13,7 @@ ScrollViewLoader* ScrollViewLoader::create() {
     return autoreleased(new (std::nothrow) ScrollViewLoader());
 }
 
-Node* ScrollViewLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ScrollViewLoader::createNode(Node*, LayoutReader*) {
     return ScrollView::create();
 }
 

@@ -11,9 +11,7 @@ SpriteLoader* SpriteLoader::create() {
     return autoreleased(new (std::nothrow) SpriteLoader());
 }
 
-Node* SpriteLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* SpriteLoader::createNode(Node*, LayoutReader*) {
     return Sprite::create();
 }
 

@@ -84,8 +84,7 @@ void HttpClient::destroyInstance() {
 }
 
 HttpClient::HttpClient() {
-    static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)curlReady;
+    [[maybe_unused]] static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     m_multi = curl_multi_init();
     m_worker = std::thread([this] { runWorker(); });
 }

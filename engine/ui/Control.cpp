@@ -92,24 +92,14 @@ void Control::onExit() {
     Node::onExit();
 }
 
-bool Control::onControlTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool Control::onControlTouchBegan(Touch* touch, Event*) {
     return m_enabled && hasVisibleParents() && isTouchInside(touch);
 }
 
-void Control::onControlTouchMoved(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
-}
+void Control::onControlTouchMoved(Touch*, Event*) {}
 
-void Control::onControlTouchEnded(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
-}
+void Control::onControlTouchEnded(Touch*, Event*) {}
 
-void Control::onControlTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
-}
+void Control::onControlTouchCancelled(Touch*, Event*) {}
 
 }  // namespace engine

@@ -149,8 +149,7 @@ bool ControlButton::onControlTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void ControlButton::onControlTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void ControlButton::onControlTouchMoved(Touch* touch, Event*) {
     if (!isEnabled()) {
         return;
     }
@@ -164,8 +163,7 @@ void ControlButton::onControlTouchMoved(Touch* touch, Event* event) {
     }
 }
 
-void ControlButton::onControlTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void ControlButton::onControlTouchEnded(Touch* touch, Event*) {
     bool inside = isTouchInside(touch);
     setHighlighted(false);
     if (m_zoomOnTouchDown) {
@@ -174,9 +172,7 @@ void ControlButton::onControlTouchEnded(Touch* touch, Event* event) {
     sendActionsForControlEvents(inside ? kControlEventTouchUpInside : kControlEventTouchUpOutside);
 }
 
-void ControlButton::onControlTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
+void ControlButton::onControlTouchCancelled(Touch*, Event*) {
     setHighlighted(false);
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX, m_baseScaleY);

@@ -132,8 +132,7 @@ float ControlSlider::valueForLocation(const Vec2& location) const {
     return m_minimumValue + (m_maximumValue - m_minimumValue) * fraction;
 }
 
-bool ControlSlider::onControlTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool ControlSlider::onControlTouchBegan(Touch* touch, Event*) {
     if (!isEnabled() || !hasVisibleParents()) {
         return false;
     }
@@ -149,8 +148,7 @@ bool ControlSlider::onControlTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void ControlSlider::onControlTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void ControlSlider::onControlTouchMoved(Touch* touch, Event*) {
     setValue(valueForLocation(convertTouchToNodeSpace(touch)));
 }
 
@@ -159,9 +157,7 @@ void ControlSlider::onControlTouchEnded(Touch* touch, Event* event) {
     onControlTouchCancelled(touch, event);
 }
 
-void ControlSlider::onControlTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
+void ControlSlider::onControlTouchCancelled(Touch*, Event*) {
     setSelected(false);
     if (m_thumb) {
         m_thumb->setColor(Color3B::WHITE);

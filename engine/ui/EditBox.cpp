@@ -185,8 +185,7 @@ void EditBox::onExit() {
     Control::onExit();
 }
 
-void EditBox::onControlTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void EditBox::onControlTouchEnded(Touch* touch, Event*) {
     if (isTouchInside(touch)) {
         beginEditing();
     }

@@ -76,8 +76,7 @@ void Menu::select(MenuItem* item) {
     }
 }
 
-bool Menu::onTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool Menu::onTouchBegan(Touch* touch, Event*) {
     if (!m_enabled || m_tracking) {
         return false;
     }
@@ -95,13 +94,11 @@ bool Menu::onTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void Menu::onTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void Menu::onTouchMoved(Touch* touch, Event*) {
     select(itemForTouch(touch));
 }
 
-void Menu::onTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void Menu::onTouchEnded(Touch* touch, Event*) {
     m_tracking = false;
     MenuItem* item = itemForTouch(touch);
     select(nullptr);
@@ -112,9 +109,7 @@ void Menu::onTouchEnded(Touch* touch, Event* event) {
     }
 }
 
-void Menu::onTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
+void Menu::onTouchCancelled(Touch*, Event*) {
     m_tracking = false;
     select(nullptr);
 }

@@ -182,8 +182,7 @@ void ScrollView::onExit() {
     Layer::onExit();
 }
 
-bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     if (!m_touchEnabled || m_touchId != -1 || !containsWorldPoint(touch->getLocation())) {
         return false;
     }
@@ -199,8 +198,7 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void ScrollView::onTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void ScrollView::onTouchMoved(Touch* touch, Event*) {
     if (touch->getId() != m_touchId) {
         return;
     }
@@ -229,8 +227,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event) {
     m_velocity = interval > 0.0f ? (target - offset) * (1.0f / interval) : Vec2::ZERO;
 }
 
-void ScrollView::onTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void ScrollView::onTouchEnded(Touch* touch, Event*) {
     if (touch->getId() != m_touchId) {
         return;
     }

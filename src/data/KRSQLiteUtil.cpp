@@ -271,8 +271,7 @@ void KRSQLiteUtil::insert(const std::string& table, const std::vector<Row>& rows
     std::vector<std::string> columns;
     std::string sql = "INSERT INTO " + table + " ( ";
     std::string values = "VALUES(";
-    for (const auto& [column, value] : rows.front()) {
-        (void)value;
+    for ([[maybe_unused]] const auto& [column, value] : rows.front()) {
         if (!columns.empty()) {
             sql += ",";
             values += ",";

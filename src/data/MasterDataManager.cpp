@@ -123,8 +123,7 @@ void MasterDataManager::clearEpisodes() {
 }
 
 void MasterDataManager::clearCharacters() {
-    for (auto& [id, character] : m_characters) {
-        (void)id;
+    for ([[maybe_unused]] auto& [id, character] : m_characters) {
         delete character;
     }
     m_characters.clear();

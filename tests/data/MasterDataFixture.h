@@ -18,8 +18,7 @@ inline void writeTable(const std::string& name, bool useKey, const std::string& 
     KRSQLiteUtil::init(name, useKey);
     KRSQLiteUtil::dropTable(table);
     std::vector<std::string> columns;
-    for (const auto& [column, value] : rows.front()) {
-        (void)value;
+    for ([[maybe_unused]] const auto& [column, value] : rows.front()) {
         columns.push_back(column);
     }
     KRSQLiteUtil::createTable(table, columns);
