@@ -74,7 +74,7 @@ std::string folderOf(const std::string& path) {
 
 LayoutReader::LayoutReader(NodeLoaderLibrary* library, MemberVariableAssigner* assigner,
                            SelectorResolver* resolver, NodeLoaderListener* listener)
-    : m_library(library ? library : NodeLoaderLibrary::getShared()),
+    : m_library(library ? library : NodeLoaderLibrary::getInstance()),
       m_assigner(assigner),
       m_resolver(resolver),
       m_listener(listener),

@@ -55,8 +55,9 @@ class SpriteFrame;
 // A reader may read several documents one after the other; main thread only.
 class LayoutReader {
 public:
-    // `library` nullptr means the shared library. The assigner, resolver and listener are
-    // reader-wide fallbacks (none by default); none of them is owned.
+    // `library` nullptr means the process-wide library (NodeLoaderLibrary::getInstance()). The
+    // assigner, resolver and listener are reader-wide fallbacks (none by default); none of them
+    // is owned.
     explicit LayoutReader(NodeLoaderLibrary* library = nullptr, MemberVariableAssigner* assigner = nullptr,
                           SelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
     ~LayoutReader();

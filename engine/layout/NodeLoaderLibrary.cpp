@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-NodeLoaderLibrary* g_shared = nullptr;
+NodeLoaderLibrary* g_instance = nullptr;
 
 }  // namespace
 
@@ -23,17 +23,17 @@ NodeLoaderLibrary::~NodeLoaderLibrary() {
     purge();
 }
 
-NodeLoaderLibrary* NodeLoaderLibrary::getShared() {
-    if (!g_shared) {
-        g_shared = new NodeLoaderLibrary();
-        g_shared->registerDefaultNodeLoaders();
+NodeLoaderLibrary* NodeLoaderLibrary::getInstance() {
+    if (!g_instance) {
+        g_instance = new NodeLoaderLibrary();
+        g_instance->registerDefaultNodeLoaders();
     }
-    return g_shared;
+    return g_instance;
 }
 
-void NodeLoaderLibrary::destroyShared() {
-    delete g_shared;
-    g_shared = nullptr;
+void NodeLoaderLibrary::destroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
 }
 
 void NodeLoaderLibrary::registerDefaultNodeLoaders() {

@@ -138,7 +138,7 @@ sqlite3* openConnection(const std::string& path, bool useKey, int flags) {
         return nullptr;
     }
     if (useKey) {
-        const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+        const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
         // A wrong key or a file that is not a database shows only when a statement runs.
         sqlite3_key(opened, key.data(), static_cast<int>(key.size()));
     }

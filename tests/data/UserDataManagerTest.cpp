@@ -262,10 +262,10 @@ TEST_F(UserDataManagerTest, MissingOrForeignUserDatabaseRestoresNothingAndOverwr
     EXPECT_TRUE(m_user->getUserSceneList().empty());
 
     // A user.db written with another key cannot be read, and is not written over.
-    const std::string phrase = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
-    engine::Config::shared().set("KESTRO_DB_PASSPHRASE", "0123456789abcdefghijABCDEFGHIJ99");
+    const std::string phrase = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
+    engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", "0123456789abcdefghijABCDEFGHIJ99");
     fixture::writeTable("user.db", true, "user_scenes", {{{"story_id", "201"}, {"clear_flg", "1"}}});
-    engine::Config::shared().set("KESTRO_DB_PASSPHRASE", phrase);
+    engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", phrase);
     const std::string foreign = readFile(staticGetPath("user.db"));
     KRSQLiteUtil::init("main.db", true);
 
