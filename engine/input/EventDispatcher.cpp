@@ -78,7 +78,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     m_listeners.erase(it);
     listener->m_registered = false;
     listener->m_node = nullptr;
-    if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+    if (listener->getType() == EventListener::Type::TouchOneByOne) {
         static_cast<EventListenerTouchOneByOne*>(listener)->m_claimedTouchIds.clear();
     }
     listener->release();
@@ -151,14 +151,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
 
     for (Touch* touch : event.getTouches()) {
         for (EventListener* base : listeners) {
-            if (base->getType() != EventListener::Type::TOUCH_ONE_BY_ONE || !isCallable(base)) {
+            if (base->getType() != EventListener::Type::TouchOneByOne || !isCallable(base)) {
                 continue;
             }
             auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
             auto& claimed = listener->m_claimedTouchIds;
             event.setCurrentTarget(listener->m_node);
             bool isClaimed = false;
-            if (code == EventTouch::EventCode::BEGAN) {
+            if (code == EventTouch::EventCode::Began) {
                 if (listener->onTouchBegan) {
                     isClaimed = listener->onTouchBegan(touch, &event);
                     if (isClaimed && listener->isRegistered()) {
@@ -167,12 +167,12 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
                 }
             } else if (std::find(claimed.begin(), claimed.end(), touch->getId()) != claimed.end()) {
                 isClaimed = true;
-                if (code == EventTouch::EventCode::MOVED) {
+                if (code == EventTouch::EventCode::Moved) {
                     if (listener->onTouchMoved) {
                         listener->onTouchMoved(touch, &event);
                     }
                 } else {
-                    const auto& callback = code == EventTouch::EventCode::ENDED ? listener->onTouchEnded
+                    const auto& callback = code == EventTouch::EventCode::Ended ? listener->onTouchEnded
                                                                                 : listener->onTouchCancelled;
                     if (callback) {
                         callback(touch, &event);
@@ -195,14 +195,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
 
     if (!event.isStopped() && !unswallowed.empty()) {
         for (EventListener* base : listeners) {
-            if (base->getType() != EventListener::Type::TOUCH_ALL_AT_ONCE || !isCallable(base)) {
+            if (base->getType() != EventListener::Type::TouchAllAtOnce || !isCallable(base)) {
                 continue;
             }
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             event.setCurrentTarget(listener->m_node);
-            const auto& callback = code == EventTouch::EventCode::BEGAN   ? listener->onTouchesBegan
-                                   : code == EventTouch::EventCode::MOVED ? listener->onTouchesMoved
-                                   : code == EventTouch::EventCode::ENDED ? listener->onTouchesEnded
+            const auto& callback = code == EventTouch::EventCode::Began   ? listener->onTouchesBegan
+                                   : code == EventTouch::EventCode::Moved ? listener->onTouchesMoved
+                                   : code == EventTouch::EventCode::Ended ? listener->onTouchesEnded
                                                                           : listener->onTouchesCancelled;
             if (callback) {
                 callback(unswallowed, &event);
@@ -220,7 +220,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
 
 void EventDispatcher::forgetClaims(int touchId) {
     for (EventListener* listener : m_listeners) {
-        if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+        if (listener->getType() == EventListener::Type::TouchOneByOne) {
             std::erase(static_cast<EventListenerTouchOneByOne*>(listener)->m_claimedTouchIds, touchId);
         }
     }
@@ -244,7 +244,7 @@ void EventDispatcher::handleTouchesBegan(const std::vector<int>& ids, const std:
         m_activeTouches[ids[i]] = touch;
         touches.push_back(touch);
     }
-    EventTouch event(EventTouch::EventCode::BEGAN, touches);
+    EventTouch event(EventTouch::EventCode::Began, touches);
     dispatchTouchEvent(event);
 }
 
@@ -257,7 +257,7 @@ void EventDispatcher::handleTouchesMoved(const std::vector<int>& ids, const std:
             touches.push_back(active->second);
         }
     }
-    EventTouch event(EventTouch::EventCode::MOVED, touches);
+    EventTouch event(EventTouch::EventCode::Moved, touches);
     dispatchTouchEvent(event);
 }
 
@@ -280,7 +280,7 @@ void EventDispatcher::handleTouchesEnding(bool cancelled, const std::vector<int>
             m_activeTouches.erase(active);
         }
     }
-    EventTouch event(cancelled ? EventTouch::EventCode::CANCELLED : EventTouch::EventCode::ENDED, touches);
+    EventTouch event(cancelled ? EventTouch::EventCode::Cancelled : EventTouch::EventCode::Ended, touches);
     dispatchTouchEvent(event);
     // A finished touch is claimed by no one, also where a stopped propagation kept the listener
     // from hearing about the end.

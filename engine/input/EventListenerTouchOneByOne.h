@@ -60,7 +60,7 @@ public:
 private:
     friend class EventDispatcher;
 
-    EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
+    EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
 
     bool m_swallowTouches = false;
     std::vector<int> m_claimedTouchIds;

@@ -45,7 +45,7 @@ bool ControlLoader::applyProperty(Node* node, Node* parent, const PropertyRecord
             return true;
         }
         if (value.type == PropertyType::BlockCCControl && property.name == "ccControl") {
-            int events = static_cast<int>(std::clamp<int64_t>(value.ints[1], 0, kControlEventAll));
+            int events = static_cast<int>(std::clamp<int64_t>(value.ints[1], 0, kAllControlEvents));
             if (ControlHandler handler = reader->resolveControlSelector(value)) {
                 control->addTargetWithActionForControlEvents(nullptr, std::move(handler), events);
             }

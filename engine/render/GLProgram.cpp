@@ -120,9 +120,9 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
-    glBindAttribLocation(program, ATTRIBUTE_POSITION, "a_position");
-    glBindAttribLocation(program, ATTRIBUTE_COLOR, "a_color");
-    glBindAttribLocation(program, ATTRIBUTE_TEX_COORD, "a_texCoord");
+    glBindAttribLocation(program, slotOf(Attribute::Position), "a_position");
+    glBindAttribLocation(program, slotOf(Attribute::Color), "a_color");
+    glBindAttribLocation(program, slotOf(Attribute::TexCoord), "a_texCoord");
     glLinkProgram(program);
     // The stages stay alive while attached; deleting them now frees them with the program.
     glDeleteShader(vertex);

@@ -25,7 +25,9 @@ namespace engine {
 // Creation needs the current GL context; main thread only.
 class GLProgram : public Ref {
 public:
-    enum Attribute : GLuint { ATTRIBUTE_POSITION = 0, ATTRIBUTE_COLOR = 1, ATTRIBUTE_TEX_COORD = 2 };
+    // The fixed slots of the attributes above.
+    enum class Attribute : GLuint { Position = 0, Color = 1, TexCoord = 2 };
+    static constexpr GLuint slotOf(Attribute attribute) { return static_cast<GLuint>(attribute); }
 
     // Names of the engine's standard programs in the GLProgramCache.
     static constexpr const char* SHADER_POSITION_TEXTURE_COLOR = "position_texture_color";

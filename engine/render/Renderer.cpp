@@ -183,14 +183,17 @@ void Renderer::flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)),
                      m_vertices.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-        glEnableVertexAttribArray(GLProgram::ATTRIBUTE_POSITION);
-        glEnableVertexAttribArray(GLProgram::ATTRIBUTE_COLOR);
-        glEnableVertexAttribArray(GLProgram::ATTRIBUTE_TEX_COORD);
-        glVertexAttribPointer(GLProgram::ATTRIBUTE_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+        constexpr GLuint positionSlot = GLProgram::slotOf(GLProgram::Attribute::Position);
+        constexpr GLuint colorSlot = GLProgram::slotOf(GLProgram::Attribute::Color);
+        constexpr GLuint texCoordSlot = GLProgram::slotOf(GLProgram::Attribute::TexCoord);
+        glEnableVertexAttribArray(positionSlot);
+        glEnableVertexAttribArray(colorSlot);
+        glEnableVertexAttribArray(texCoordSlot);
+        glVertexAttribPointer(positionSlot, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, x)));
-        glVertexAttribPointer(GLProgram::ATTRIBUTE_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+        glVertexAttribPointer(colorSlot, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, r)));
-        glVertexAttribPointer(GLProgram::ATTRIBUTE_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+        glVertexAttribPointer(texCoordSlot, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, u)));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
                        nullptr);

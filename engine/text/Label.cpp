@@ -133,13 +133,13 @@ bool Label::useTrueTypeFile(const std::string& path, float size) {
 
 bool Label::setTTFConfig(const TTFConfig& config) {
     m_ttfConfig = config;
-    m_fontKind = FontKind::TTF;
+    m_fontKind = FontKind::TrueType;
     m_bmFontPath.clear();
     return useTrueTypeFile(config.fontFilePath, config.fontSize);
 }
 
 bool Label::setBMFontFilePath(const std::string& fntFilePath, const Vec2& imageOffset) {
-    m_fontKind = FontKind::BITMAP;
+    m_fontKind = FontKind::Bitmap;
     m_bmFontPath = fntFilePath;
     m_bmImageOffset = imageOffset;
     FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(fntFilePath, imageOffset);
@@ -150,7 +150,7 @@ bool Label::setBMFontFilePath(const std::string& fntFilePath, const Vec2& imageO
 
 void Label::setSystemFontName(const std::string& fontName) {
     m_systemFontName = fontName;
-    m_fontKind = FontKind::TTF;
+    m_fontKind = FontKind::TrueType;
     m_bmFontPath.clear();
     bool isFile = namesFontFile(fontName) && FileUtils::getInstance()->isFileExist(fontName);
     m_ttfConfig.fontFilePath = isFile ? fontName : defaultSystemFontFile();
@@ -159,11 +159,11 @@ void Label::setSystemFontName(const std::string& fontName) {
 
 void Label::setSystemFontSize(float fontSize) {
     m_ttfConfig.fontSize = fontSize;
-    if (m_fontKind == FontKind::BITMAP) {
+    if (m_fontKind == FontKind::Bitmap) {
         return;
     }
-    if (m_fontKind == FontKind::NONE) {
-        m_fontKind = FontKind::TTF;
+    if (m_fontKind == FontKind::None) {
+        m_fontKind = FontKind::TrueType;
         m_ttfConfig.fontFilePath = defaultSystemFontFile();
     }
     useTrueTypeFile(m_ttfConfig.fontFilePath, fontSize);

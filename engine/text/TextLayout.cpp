@@ -141,9 +141,9 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
     m_contentSize.width = settings.dimensions.width > 0 ? settings.dimensions.width : widest;
     m_contentSize.height = settings.dimensions.height > 0 ? settings.dimensions.height : textHeight;
     float top = m_contentSize.height;
-    if (settings.vAlignment == TextVAlignment::CENTER) {
+    if (settings.vAlignment == TextVAlignment::Center) {
         top = (m_contentSize.height + textHeight) * 0.5f;
-    } else if (settings.vAlignment == TextVAlignment::BOTTOM) {
+    } else if (settings.vAlignment == TextVAlignment::Bottom) {
         top = textHeight;
     }
 
@@ -152,9 +152,9 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
     for (const Letter& letter : letters) {
         float lineWidth = m_lineWidths[static_cast<size_t>(letter.line)];
         float lineX = 0;
-        if (settings.hAlignment == TextHAlignment::CENTER) {
+        if (settings.hAlignment == TextHAlignment::Center) {
             lineX = (m_contentSize.width - lineWidth) * 0.5f;
-        } else if (settings.hAlignment == TextHAlignment::RIGHT) {
+        } else if (settings.hAlignment == TextHAlignment::Right) {
             lineX = m_contentSize.width - lineWidth;
         }
         float lineTop = top - static_cast<float>(letter.line) * m_lineHeight;

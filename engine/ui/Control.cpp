@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/base/RefPtr.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
@@ -38,9 +39,8 @@ void Control::removeTargetWithActionForControlEvents(Ref* target, int events) {
 }
 
 void Control::sendActionsForControlEvents(int events) {
-    // A handler may drop the last reference to this control.
-    retain();
-    for (int bit = 1; bit <= kControlEventAll; bit <<= 1) {
+    const RefPtr<Control> keepAlive(this);  // a handler may drop the last reference to this control
+    for (int bit = 1; bit <= kAllControlEvents; bit <<= 1) {
         if (!(events & bit)) {
             continue;
         }
@@ -52,7 +52,6 @@ void Control::sendActionsForControlEvents(int events) {
             }
         }
     }
-    release();
 }
 
 void Control::setEnabled(bool enabled) {

@@ -145,7 +145,7 @@ bool ControlButton::onControlTouchBegan(Touch* touch, Event* event) {
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX * kZoom, m_baseScaleY * kZoom);
     }
-    sendActionsForControlEvents(kControlEventTouchDown);
+    sendActionsForControlEvents(eventMask(ControlEvent::TouchDown));
     return true;
 }
 
@@ -157,9 +157,11 @@ void ControlButton::onControlTouchMoved(Touch* touch, Event*) {
     if (inside != m_inside) {
         m_inside = inside;
         setHighlighted(inside);
-        sendActionsForControlEvents(inside ? kControlEventTouchDragEnter : kControlEventTouchDragExit);
+        sendActionsForControlEvents(
+            eventMask(inside ? ControlEvent::TouchDragEnter : ControlEvent::TouchDragExit));
     } else {
-        sendActionsForControlEvents(inside ? kControlEventTouchDragInside : kControlEventTouchDragOutside);
+        sendActionsForControlEvents(
+            eventMask(inside ? ControlEvent::TouchDragInside : ControlEvent::TouchDragOutside));
     }
 }
 
@@ -169,7 +171,8 @@ void ControlButton::onControlTouchEnded(Touch* touch, Event*) {
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX, m_baseScaleY);
     }
-    sendActionsForControlEvents(inside ? kControlEventTouchUpInside : kControlEventTouchUpOutside);
+    sendActionsForControlEvents(
+        eventMask(inside ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside));
 }
 
 void ControlButton::onControlTouchCancelled(Touch*, Event*) {
@@ -177,7 +180,7 @@ void ControlButton::onControlTouchCancelled(Touch*, Event*) {
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX, m_baseScaleY);
     }
-    sendActionsForControlEvents(kControlEventTouchCancel);
+    sendActionsForControlEvents(eventMask(ControlEvent::TouchCancel));
 }
 
 }  // namespace engine

@@ -91,7 +91,7 @@ void ControlSlider::setValue(float value) {
     m_value = clamped;
     needsLayout();
     if (changed) {
-        sendActionsForControlEvents(kControlEventValueChanged);
+        sendActionsForControlEvents(eventMask(ControlEvent::ValueChanged));
     }
 }
 

@@ -41,7 +41,7 @@ protected:
             answer.body = body;
         };
         KRNetworkManager::getInstance()->sendRequest(m_server.url("/auth").c_str(), "oauth_request",
-                                                     engine::HttpRequest::Type::POST, record, record);
+                                                     engine::HttpRequest::Type::Post, record, record);
         runFramesUntil([&answer] { return answer.arrived; });
         return answer;
     }

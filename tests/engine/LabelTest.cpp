@@ -174,7 +174,7 @@ TEST_F(LabelTest, JapaneseBreaksBetweenLettersButNotBeforeClosingPunctuation) {
 
 TEST_F(LabelTest, TrueTypeTextGolden) {
     scene->addChild(engine::LayerColor::create(engine::Color4B(250, 246, 235, 255)), -2);
-    const TextHAlignment alignments[] = {TextHAlignment::LEFT, TextHAlignment::CENTER, TextHAlignment::RIGHT};
+    const TextHAlignment alignments[] = {TextHAlignment::Left, TextHAlignment::Center, TextHAlignment::Right};
     float y = 1100;
     for (TextHAlignment alignment : alignments) {
         Label* label = Label::createWithTTF("Kestro reads a story page by page, wrapped at a width.", kFont,
@@ -195,7 +195,7 @@ TEST_F(LabelTest, TrueTypeTextGolden) {
         "\xA0\xE3\x81\xAD\xE3\x80\x82\xE4\xB8\x80\xE7\xB7\x92\xE3\x81\xAB\xE6\xA0\xA1\xE5\xBA\xAD\xE3\x82\x92"
         "\xE6"
         "\xAD\xA9\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x84\xEF\xBC\x9F\xE3\x80\x8D",
-        kFont, 35, Size(500, 200), TextHAlignment::LEFT, TextVAlignment::CENTER);
+        kFont, 35, Size(500, 200), TextHAlignment::Left, TextVAlignment::Center);
     japanese->setColor(engine::Color3B(180, 30, 60));
     japanese->setPosition(320, 500);
     scene->addChild(japanese);

@@ -275,7 +275,7 @@ TEST_F(LayoutReaderTest, MacOnlyPropertiesAreSkipped) {
     PropertyRecord mac = property("visible", PropertyType::Check, {}, {0});
     mac.platform = Platform::Mac;
     PropertyRecord ios = property("tag", PropertyType::Integer, {}, {3});
-    ios.platform = Platform::IOS;
+    ios.platform = Platform::Ios;
     LayoutDocument document;
     document.root = node("CCNode", {mac, ios});
     Node* root = read(document);

@@ -344,7 +344,8 @@ TEST_F(SampleLayoutTest, ControlsMenusAndScrollViewsAreWired) {
     ASSERT_NE(buttons, nullptr) << messages;
     std::vector<ControlButton*> controls = nodesOf<ControlButton>(buttons);
     ASSERT_FALSE(controls.empty());
-    controls.front()->sendActionsForControlEvents(kControlEventTouchDown | kControlEventTouchUpInside);
+    controls.front()->sendActionsForControlEvents(eventMask(ControlEvent::TouchDown) |
+                                                  eventMask(ControlEvent::TouchUpInside));
     EXPECT_EQ(log,
               (std::vector<std::string>{"control handleButton:event: 1", "control handleButton:event: 32"}));
     EXPECT_EQ(controls.front()->getTitleForState(ControlButton::State::Normal).empty(), false);
