@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/input/EventListenerTouchAllAtOnce.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
@@ -42,9 +43,6 @@ EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() {
     removeAllEventListeners();
-    for (auto& [id, touch] : m_activeTouches) {
-        touch->release();
-    }
 }
 
 void EventDispatcher::addListener(EventListener* listener) {
@@ -141,11 +139,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
     if (!m_enabled || event.getTouches().empty()) {
         return;
     }
-    // Retained for the whole dispatch: callbacks may remove (and so release) any listener.
-    std::vector<EventListener*> listeners = sortedListeners();
-    for (EventListener* listener : listeners) {
-        listener->retain();
-    }
+    // Kept for the whole dispatch: callbacks may remove (and so release) any listener.
+    const std::vector<EventListener*> listeners = sortedListeners();
+    const std::vector<RefPtr<EventListener>> keepAlive(listeners.begin(), listeners.end());
     const EventTouch::EventCode code = event.getEventCode();
     std::vector<Touch*> unswallowed = event.getTouches();
 
@@ -212,10 +208,6 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
             }
         }
     }
-
-    for (EventListener* listener : listeners) {
-        listener->release();
-    }
 }
 
 void EventDispatcher::forgetClaims(int touchId) {
@@ -233,15 +225,13 @@ void EventDispatcher::handleTouchesBegan(const std::vector<int>& ids, const std:
         if (active != m_activeTouches.end()) {
             // The shell lost the end of this touch: whatever claimed it lets it go.
             forgetClaims(ids[i]);
-            active->second->release();
             m_activeTouches.erase(active);
         }
         Touch* touch = Touch::create(ids[i], points[i]);
         if (!touch) {
             continue;
         }
-        touch->retain();
-        m_activeTouches[ids[i]] = touch;
+        m_activeTouches[ids[i]] = RefPtr<Touch>(touch);
         touches.push_back(touch);
     }
     EventTouch event(EventTouch::EventCode::Began, touches);
@@ -254,7 +244,7 @@ void EventDispatcher::handleTouchesMoved(const std::vector<int>& ids, const std:
         auto active = m_activeTouches.find(ids[i]);
         if (active != m_activeTouches.end()) {
             active->second->moveTo(points[i]);
-            touches.push_back(active->second);
+            touches.push_back(active->second.get());
         }
     }
     EventTouch event(EventTouch::EventCode::Moved, touches);
@@ -272,11 +262,13 @@ void EventDispatcher::handleTouchesCancelled(const std::vector<int>& ids, const 
 void EventDispatcher::handleTouchesEnding(bool cancelled, const std::vector<int>& ids,
                                           const std::vector<Vec2>& points) {
     std::vector<Touch*> touches;
+    std::vector<RefPtr<Touch>> ending;  // out of the active ones, alive until the end is dispatched
     for (size_t i = 0; i < ids.size() && i < points.size(); ++i) {
         auto active = m_activeTouches.find(ids[i]);
         if (active != m_activeTouches.end()) {
             active->second->moveTo(points[i]);
-            touches.push_back(active->second);
+            touches.push_back(active->second.get());
+            ending.push_back(std::move(active->second));
             m_activeTouches.erase(active);
         }
     }
@@ -286,7 +278,6 @@ void EventDispatcher::handleTouchesEnding(bool cancelled, const std::vector<int>
     // from hearing about the end.
     for (Touch* touch : touches) {
         forgetClaims(touch->getId());
-        touch->release();
     }
 }
 
