@@ -1,6 +1,7 @@
 // engine/base: the foundation every other engine area stands on: reference counting (Ref,
-// RefPtr, the autorelease pool), the settings of the build (Config) and the one funnel for
-// diagnostics (Log). Depends on the standard library and POSIX only.
+// RefPtr, the autorelease pool), the settings of the build (Config), the one funnel for
+// diagnostics (Log) and small text helpers (Strings). Depends on the standard library and POSIX
+// only.
 #pragma once
 
 #include <functional>
