@@ -205,7 +205,9 @@ void MasterDataManager::loadSceneMasterData(int storyId) {
     }
 }
 
-// The English database numbers its stories on its own: the story is found by episode and chapter.
+// The English database may number its stories on its own, so the story is found by episode and
+// chapter. A chapter with several variants has several English stories: the one carrying the
+// main story's id is the variant's own, otherwise the first is taken.
 void MasterDataManager::loadEnglishPages(StoryMasterData* story) {
     KRSQLiteUtil::useDatabase("en.db", true, KRSQLiteUtil::OpenMode::ExistingOnly, [story] {
         JsonPtr stories(KRSQLiteUtil::select("stories",
@@ -215,6 +217,12 @@ void MasterDataManager::loadEnglishPages(StoryMasterData* story) {
         const Json* first = stories ? stories->getChild() : nullptr;
         if (!first) {
             return;  // no English story: the pages keep only their primary texts
+        }
+        for (const Json* row = first; row; row = row->getNext()) {
+            if (record::readInt(row, "story_id", 0) == story->getStoryId()) {
+                first = row;
+                break;
+            }
         }
         const int englishId = record::readInt(first, "story_id", story->getStoryId());
         JsonPtr rows(KRSQLiteUtil::select("scenes", "WHERE story_id = " + std::to_string(englishId), "*"));

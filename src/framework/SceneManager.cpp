@@ -14,6 +14,7 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "story/LabelAttributedBMFontLoader.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }
 

@@ -207,6 +207,33 @@ TEST_F(MasterDataManagerTest, MissingShippedDatabasesAreNotCreated) {
     EXPECT_EQ(m_master->getStory(201)->getSceneList()[0]->getEn(), "");
 }
 
+// The variants of one chapter share its episode and chapter: each takes the English story that
+// carries its own id, and a variant without one the first English story of the chapter.
+TEST_F(MasterDataManagerTest, EachVariantTakesTheEnglishStoryOfItsOwnId) {
+    withEnglish();
+    auto page = [](const std::string& story, const std::string& text) {
+        return KRSQLiteUtil::Row{
+            {"story_id", story}, {"page_id", "1"}, {"scene_type_id", "1"}, {"context", text}};
+    };
+    fixture::writeTable("main.db", true, "scenes",
+                        {page("210", "zero"), page("211", "thirty"), page("212", "sixty")});
+    fixture::writeTable("en.db", true, "stories",
+                        {fixture::story(210, 2, 2, 0), fixture::story(211, 2, 2, 30)});
+    fixture::writeTable("en.db", true, "scenes",
+                        {{{"story_id", "210"}, {"page_id", "1"}, {"context", "zero (en)"}},
+                         {{"story_id", "211"}, {"page_id", "1"}, {"context", "thirty (en)"}}});
+    KRSQLiteUtil::init("main.db", true);
+    m_master->loadMasterData();
+    for (const auto& [story, english] : std::vector<std::pair<int, std::string>>{
+             {211, "thirty (en)"}, {210, "zero (en)"}, {212, "zero (en)"}}) {
+        m_master->loadSceneMasterData(story);
+        const auto& pages = m_master->getStory(story)->getSceneList();
+        ASSERT_EQ(pages.size(), 1u) << story;
+        EXPECT_EQ(pages[0]->getEn(), english) << story;
+    }
+    EXPECT_EQ(fixture::currentDatabase(), "main");
+}
+
 TEST_F(MasterDataManagerTest, ConstantsByKind) {
     JsonPtr list = parse(R"([{"key":"TICKET_EXCHANGE_POINT","value":"120","string_flg":0},
         {"key":"LAST_EPISODE_RUBY_NUM","value":30.7},
