@@ -129,8 +129,7 @@ void HttpClient::destroyInstance() {
 }
 
 HttpClient::HttpClient() {
-    static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    static_cast<void>(curlReady);
+    [[maybe_unused]] static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     m_multi = curl_multi_init();
     if (pipe(m_wake) == 0) {
         fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
@@ -230,24 +229,24 @@ void HttpClient::send(HttpRequest* request) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->head);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     switch (request->getRequestType()) {
-        case HttpRequest::Type::GET:
+        case HttpRequest::Type::Get:
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
             curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
             break;
-        case HttpRequest::Type::POST:
-        case HttpRequest::Type::PUT:
-        case HttpRequest::Type::DELETE:
+        case HttpRequest::Type::Post:
+        case HttpRequest::Type::Put:
+        case HttpRequest::Type::Delete:
             // POSTFIELDS with an explicit size: the bytes as given, "Content-Length: 0" for an
             // empty body.
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(transfer->body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.empty() ? "" : transfer->body.data());
-            if (request->getRequestType() == HttpRequest::Type::PUT) {
+            if (request->getRequestType() == HttpRequest::Type::Put) {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-            } else if (request->getRequestType() == HttpRequest::Type::DELETE) {
+            } else if (request->getRequestType() == HttpRequest::Type::Delete) {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
             }
             break;
