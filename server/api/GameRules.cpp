@@ -38,20 +38,6 @@ bool parseDecimal(std::string_view text, int64_t& out) {
     return true;
 }
 
-// The member of an object exactly as named: the protocol's names are lower case, and a list
-// that spells one otherwise is not read as that member.
-const Json* member(const Json* params, const char* name) {
-    if (!params || !params->isObject()) {
-        return nullptr;
-    }
-    for (const Json* child = params->getChild(); child; child = child->getNext()) {
-        if (child->getName() == name) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
 bool hasControlEscape(std::string_view text) {
     // "\u0000" to "\u001f" and "\u007f": the JSON reader would cut a name at a NUL, so such a
     // text is refused before it is read.
@@ -767,6 +753,18 @@ void catchUp(Account& account, int64_t now, int64_t today) {
 }
 
 }  // namespace
+
+const Json* member(const Json* params, const char* name) {
+    if (!params || !params->isObject()) {
+        return nullptr;
+    }
+    for (const Json* child = params->getChild(); child; child = child->getNext()) {
+        if (child->getName() == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
 
 bool readInt(const Json* params, const char* name, int64_t low, int64_t high, int64_t& out) {
     const Json* item = member(params, name);
