@@ -47,6 +47,9 @@ public:
         std::string host = "127.0.0.1";
         int port = 0;  // 0 picks a free port
         std::string databasePath = "kestro-server.db";
+        // The players' state; "" puts it beside the database as "<name>-game.db". A file of its
+        // own, so that writes of the game and of the authentication never wait for each other.
+        std::string gameDatabasePath;
         bool controlEnabled = false;
         int bannerPort = -1;  // -1: no banner host; 0 picks a free port
         GameSettings settings;
@@ -105,5 +108,8 @@ private:
     std::unique_ptr<httplib::Server> m_http;
     int m_port = 0;
 };
+
+// The players' database file of these options.
+std::string gameDatabasePath(const GameServer::Options& options);
 
 }  // namespace server
