@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--db" && hasValue) {
             options.databasePath = argv[++i];
         } else if (arg == "--config" && hasValue) {
-            if (!engine::Config::loadShared(argv[++i])) {
+            if (!engine::Config::loadInstance(argv[++i])) {
                 return 2;
             }
         } else {
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    engine::Config& config = engine::Config::shared();
+    engine::Config& config = engine::Config::getInstance();
     for (const auto& [key, value] : overrides) {
         config.set(key, value);
     }
