@@ -1,8 +1,8 @@
 #include "server/GameServer_internal.h"
 
 #include "engine/base/Log.h"
+#include "server/GameControl_internal.h"
 #include "server/ServerAnswer_internal.h"
-#include "server/api/GameControl_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>

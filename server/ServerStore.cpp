@@ -2,7 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "server/ServerCrypto_internal.h"
-#include "server/storage/SqliteStatement_internal.h"
+#include "server/storage/SqliteStatement.h"
 
 #include <sqlite3.h>
 

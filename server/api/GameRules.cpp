@@ -1,7 +1,7 @@
-#include "server/api/GameRules_internal.h"
+#include "server/api/GameRules.h"
 
 #include "engine/base/Log.h"
-#include "server/CleanText_internal.h"
+#include "server/CleanText.h"
 #include "server/api/RuleHandlers_internal.h"
 
 #include <charconv>

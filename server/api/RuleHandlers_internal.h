@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/storage/Json.h"
-#include "server/api/GameRules_internal.h"
+#include "server/api/GameRules.h"
 
 #include <cstdint>
 #include <set>

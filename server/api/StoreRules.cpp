@@ -3,7 +3,7 @@
 // may finish.
 #include "server/api/RuleHandlers_internal.h"
 
-#include "server/CleanText_internal.h"
+#include "server/CleanText.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "server/storage/SqliteGameStore.h"
 
 #include "engine/base/Log.h"
-#include "server/storage/AccountCodec_internal.h"
-#include "server/storage/SqliteStatement_internal.h"
+#include "server/storage/AccountCodec.h"
+#include "server/storage/SqliteStatement.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "server/storage/SqliteStatement_internal.h"
+#include "server/storage/SqliteStatement.h"
 
 namespace server {
 
