@@ -23,7 +23,7 @@ namespace {
 
 using namespace story_fixture;
 using SavePtr = std::unique_ptr<UserSaveData>;
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
