@@ -7,6 +7,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/ScrollView.h"
 #include "net/ApiManager.h"
+#include "platform/KRDeviceInfo.h"
 #include "shop/ShopServices.h"
 #include "shop/ShopSupport_internal.h"
 #include "story/GameManager.h"
@@ -21,6 +22,16 @@ bool s_purchaseRunning = false;
 
 bool isOfferedPrice(int price) {
     return price >= 0 && price <= ShopItem::kMaxPrice;
+}
+
+// Whether the store has told what the product costs. The Amazon store's details carry no price
+// the game reads, so there every product counts as described.
+bool isDescribed(const MasterDataManager::Product& product) {
+    return !product.storeDetail.empty() || KRDeviceInfo::getPlatform() == "3";
+}
+
+bool isOffered(const MasterDataManager::Product& product) {
+    return !product.productId.empty() && isOfferedPrice(product.price) && isDescribed(product);
 }
 
 }  // namespace
@@ -104,7 +115,7 @@ void ShopItem::_showIcon(int assetId) {
 void ShopItem::setProduct(const MasterDataManager::Product& product) {
     _showIcon(product.assetId);
     const std::string price =
-        isOfferedPrice(product.price) ? product.currency + " " + std::to_string(product.price) : "-";
+        isOffered(product) ? product.currency + " " + std::to_string(product.price) : "-";
     shop_support::writeText(m_price.get(), price);
     shop_support::writeText(m_num.get(), "x" + std::to_string(product.assetCount));
     if (m_description) {
@@ -173,7 +184,7 @@ void ShopItem::_buy() {
     if (s_purchaseRunning) {
         return;
     }
-    if (!isOfferedPrice(m_product.price) || m_product.productId.empty()) {
+    if (!isOffered(m_product)) {
         shop_support::showMessage(shop_support::message("MS_PRODUCT_UNAVAILABLE"));
         return;
     }

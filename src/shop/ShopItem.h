@@ -18,7 +18,9 @@ class Label;
 // refreshes the player's status when the purchase succeeded and then says so
 // ("MS_BUY_COMPLETE"). Only one purchase runs at a time across all rows; taps on other rows are
 // ignored until it has answered. A row whose price is not one a store can ask (negative or
-// beyond kMaxPrice) shows no price and says "MS_PRODUCT_UNAVAILABLE" instead of buying.
+// beyond kMaxPrice), or whose product the store has not described (except on the Amazon build,
+// whose store describes no prices), shows "-" for its price and says "MS_PRODUCT_UNAVAILABLE"
+// instead of buying.
 //
 // An exchange row sends the exchange when the player holds at least the points it costs
 // (fewer: the tap does nothing), says "MS_EXCHANGE_COMPLETE" and refreshes the status. Failed

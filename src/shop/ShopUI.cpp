@@ -127,10 +127,10 @@ void ShopUI::onStart() {
         m_shop_content->setContentOffset(m_shop_content->maxContainerOffset(), false);
     }
     if (m_slider) {
-        m_slider->removeTargetWithActionForControlEvents(this, engine::kControlEventAll);
+        m_slider->removeTargetWithActionForControlEvents(this, engine::kAllControlEvents);
         m_slider->addTargetWithActionForControlEvents(
             this, [this](engine::Ref* sender, int event) { valueChanged(sender, event); },
-            engine::kControlEventAll);
+            engine::kAllControlEvents);
     }
     _updateLabels();
     m_scrollValue = 0.0f;
@@ -260,7 +260,7 @@ void ShopUI::_scrollTo(float value) {
 }
 
 void ShopUI::valueChanged(engine::Ref*, int event) {
-    if (event != engine::kControlEventValueChanged || m_movingSlider || !m_slider) {
+    if (event != engine::eventMask(engine::ControlEvent::ValueChanged) || m_movingSlider || !m_slider) {
         return;
     }
     m_scrollValue = m_slider->getValue();

@@ -68,7 +68,7 @@ protected:
         std::filesystem::copy_file(std::string(KESTRO_BINARY_DIR) + "/resources/tmp/i18n.db",
                                    m_dir.path() + "i18n.db");
         ApiTest::SetUp();
-        engine::NodeLoaderLibrary::getShared()->registerNodeLoader(
+        engine::NodeLoaderLibrary::getInstance()->registerNodeLoader(
             "Loading", engine::GenericNodeLoader<BusyOverlay>::create());
         for (const char* layout :
              {"shop.ccbi", "shop_item.ccbi", "shop_content.ccbi", "loading.ccbi", "consume_ruby.ccbi",
