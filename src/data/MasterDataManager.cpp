@@ -2,6 +2,9 @@
 
 #include "data/KRSQLiteUtil.h"
 #include "data/RecordSupport.h"
+#include "engine/base/Log.h"
+#include "platform/KRDeviceInfo.h"
+#include "shop/KRPurchaseManager.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/CharacterPositionData.h"
@@ -287,6 +290,27 @@ void MasterDataManager::responseShopData(const Json* list) {
         product.productType = record::readInt(element, "product_type", 2);
         m_products.push_back(std::move(product));
     }
+    // The store describes the products; its answer fills in their prices.
+    if (kestro::KRPurchaseManager* purchase = kestro::KRPurchaseManager::getInstance()) {
+        purchase->requestProductsInfo(
+            getProductIdList(),
+            [](Json* details) {
+                if (s_pInstance) {
+                    s_pInstance->responseProductDetails(details);
+                }
+            },
+            [] {});
+    }
+}
+
+void MasterDataManager::responseProductDetails(const Json* details) {
+    // One detail per described product: a detail text (JSON) on the ordinary build, an object on
+    // the Amazon one, whose details are not read.
+    std::vector<std::string> texts;
+    for (const Json* detail = details ? details->getChild() : nullptr; detail; detail = detail->getNext()) {
+        texts.push_back(detail->isString() ? detail->getString() : detail->toString());
+    }
+    applyProductDetails(texts, KRDeviceInfo::getPlatform());
 }
 
 std::vector<std::string> MasterDataManager::getProductIdList() const {
@@ -307,10 +331,17 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
                 continue;
             }
             const std::string productId = record::readString(detail.get(), "productId");
+            // A price the store cannot have meant (none, not above zero, beyond what a price can
+            // be) leaves the product undescribed: it is not sold until the store says better.
+            const double units = record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0;
+            if (!(units > 0.0 && units <= kMaxPrice)) {
+                engine::logWarning("data", "the store's price of %s is unusable (%g)", productId.c_str(),
+                                   units);
+                continue;
+            }
             for (Product& product : m_products) {
                 if (product.productId == productId) {
-                    product.price = static_cast<int>(
-                        record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0);
+                    product.price = static_cast<int>(units);
                     product.currency = record::readString(detail.get(), "price_currency_code");
                     product.storeDetail = text;
                 }
