@@ -11,6 +11,7 @@
 #include "platform/KRPurchase.h"
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <unordered_set>
 
@@ -37,6 +38,17 @@ const MasterDataManager::Product* findServerProduct(const std::string& productId
         }
     }
     return nullptr;
+}
+
+// The length of the text once percent-encoded for a form body (RFC 3986 unreserved characters
+// stay as they are).
+size_t formEncodedLength(const std::string& text) {
+    size_t length = 0;
+    for (unsigned char c : text) {
+        const bool unreserved = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+        length += unreserved ? 1 : 3;
+    }
+    return length;
 }
 
 // The members of a pending entry that the server reads, per build, and the one that names the
@@ -511,28 +523,26 @@ bool KRPurchaseManager::queueBatches(const char* list, bool amazon, const std::s
         }
     };
     for (const Json* element = parsed->getChild(); element; element = element->getNext()) {
-        // An entry that names no transaction, or whose proofs no server would read, can be
-        // neither granted nor finished: it stays in the store untouched.
+        // An entry that names no transaction, or that no list the server takes could carry, can
+        // be neither granted nor finished: it stays in the store untouched.
         const std::string proof = element->isObject() ? record::readString(element, proofName) : "";
-        std::string values[3];
-        size_t size = 0;
-        bool usable = !proof.empty();
-        for (int i = 0; i < 3 && usable; ++i) {
-            values[i] = record::readString(element, members[i]);
-            usable = values[i].size() <= kMaxProofLength;
-            size += values[i].size();
+        if (proof.empty()) {
+            ++skipped;
+            continue;
         }
-        if (!usable) {
+        JsonPtr entry(Json::createObject());
+        for (int i = 0; i < 3; ++i) {
+            entry->append(members[i], Json::createString(record::readString(element, members[i])));
+        }
+        const size_t size = formEncodedLength(entry->toString()) + 3;  // and the separating comma
+        if (size > kRedeliveryBytes) {
             ++skipped;
             continue;
         }
         if (count == kRedeliveryEntries || bytes + size > kRedeliveryBytes) {
             flush();
         }
-        Json* entry = entries->append(Json::createObject());
-        for (int i = 0; i < 3; ++i) {
-            entry->append(members[i], Json::createString(values[i]));
-        }
+        entries->append(entry.release());
         batch.proofs.push_back(proof);
         bytes += size;
         ++count;

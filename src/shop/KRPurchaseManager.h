@@ -56,11 +56,12 @@ public:
     static constexpr int kCodeUnavailable = -1;  // not sold: nothing was charged
     static constexpr int kCodeUnconfirmed = -2;  // the store's answer cannot be read
     static constexpr int kCodeStoreFailed = -3;  // the store could not describe the products
-    // Pending purchases go to the server in lists of at most this many entries (and about
-    // kRedeliveryBytes of proof text), one list after the other.
+    // Pending purchases go to the server in lists of at most this many entries and this many
+    // bytes of form-encoded entries (a request every game server takes), one list after the
+    // other. An entry that does not fit into a list alone is never sent.
     static constexpr int kRedeliveryEntries = 100;
-    static constexpr size_t kRedeliveryBytes = 256 * 1024;
-    // Proofs longer than this (a token, receipt, signature or product id) are never sent.
+    static constexpr size_t kRedeliveryBytes = 6000;
+    // Purchase data, signatures, receipts and user ids longer than this are not the store's.
     static constexpr size_t kMaxProofLength = 8192;
 
     static KRPurchaseManager* s_pInstance;
