@@ -100,14 +100,20 @@ bool KRPurchaseManager::_init(bool first) {
         stage->registerUpdateListener(this);
     }
     if (first) {
+        m_bLookingForPending = true;
         KRPurchase::retryTransactionWithLaunch(
             [](int, const char* list, const char*) {
                 if (s_pInstance) {
+                    s_pInstance->m_bLookingForPending = false;
                     s_pInstance->onPendingList(list);
                 }
             },
             // Nothing pending, or the store could not tell: the next launch asks again.
-            [](int, const char*) {});
+            [](int, const char*) {
+                if (s_pInstance) {
+                    s_pInstance->m_bLookingForPending = false;
+                }
+            });
     }
     return true;
 }
@@ -124,6 +130,7 @@ void KRPurchaseManager::_clear() {
     m_purchaseSuccess = nullptr;
     m_purchaseFailure = nullptr;
     m_bProductListAnswered = false;
+    m_bLookingForPending = false;
     m_batches.clear();
     m_batchInFlight = false;
     m_batchSerial = 0;

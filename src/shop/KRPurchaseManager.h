@@ -100,8 +100,9 @@ public:
     bool isProductsReady() const { return m_bProductsReady; }
     // A purchase is under way (from buy until its callback).
     bool isPurchasing() const { return m_stage != Stage::Idle; }
-    // Pending or restored purchases are being sent to the server.
-    bool isRedelivering() const { return m_batchInFlight || !m_batches.empty(); }
+    // The launch's pending purchases are being looked for, or pending or restored purchases are
+    // being sent to the server.
+    bool isRedelivering() const { return m_bLookingForPending || m_batchInFlight || !m_batches.empty(); }
 
     KRPurchaseManager(const KRPurchaseManager&) = delete;
     KRPurchaseManager& operator=(const KRPurchaseManager&) = delete;
@@ -175,6 +176,7 @@ private:
     PurchaseCallback m_purchaseFailure;
     bool m_bProductListAnswered;
 
+    bool m_bLookingForPending;
     std::deque<Batch> m_batches;
     bool m_batchInFlight;
     int m_batchSerial;
