@@ -230,7 +230,7 @@ bool KRPurchaseManager::buy(const std::string& productId, PurchaseCallback succe
     m_bProductListAnswered = false;
     ApiManager* api = ApiManager::getInstance();
     if (!api) {
-        fail(0, "");
+        endPurchase(false, 0, "");
         return true;
     }
     const int serial = m_serial;
@@ -245,7 +245,7 @@ bool KRPurchaseManager::buy(const std::string& productId, PurchaseCallback succe
         [serial](Json*) {
             KRPurchaseManager* self = s_pInstance;
             if (self && self->m_serial == serial && self->m_stage == Stage::WaitingForProducts) {
-                self->fail(0, "");
+                self->endPurchase(false, 0, "");
             }
         });
     return true;
@@ -300,9 +300,7 @@ void KRPurchaseManager::onStoreSuccess(int serial, int code, const char* first, 
         return;
     }
     if (!m_purchaseSuccess) {
-        m_stage = Stage::Idle;
-        m_purchaseFailure = nullptr;
-        m_currentProductId.clear();
+        endPurchase(true, code, "");
         return;
     }
     // Copies: the store's strings live only during this call.
@@ -321,7 +319,7 @@ void KRPurchaseManager::onStoreFailure(int serial, int code, const char* message
     }
     const std::string text = message ? message : "";
     if (code == kCodeCancelled) {
-        fail(code, text);
+        endPurchase(false, code, text);
     } else {
         failWithMessage("MS_PURCHASE_FAILED", code, text);
     }
@@ -338,33 +336,19 @@ void KRPurchaseManager::confirmAndroid(int code, const std::string& signature, c
         failWithMessage("MS_PURCHASE_UNCONFIRMED", kCodeUnconfirmed, "");
         return;
     }
-    ApiManager* api = ApiManager::getInstance();
-    if (!api) {
-        fail(code, data);
-        return;
-    }
-    m_stage = Stage::AtServer;
-    const int serial = m_serial;
     const std::string productId = m_currentProductId;
-    api->requestPurchaseAndroid(
-        productId.c_str(), data.c_str(), signature.c_str(),
-        [serial, code, data, token, productId](Json*) {
-            // Granted: finish it whatever became of the purchase on this side since. Only
-            // products consumed after the grant are finished.
+    confirmWithServer(
+        code, data,
+        // Only products consumed after the grant are finished.
+        [token, productId] {
             MasterDataManager* master = MasterDataManager::getInstance();
             if (master && master->getProduct(productId).productType == 1) {
                 KRPurchase::endPurchaseTransaction(token.c_str());
             }
-            KRPurchaseManager* self = s_pInstance;
-            if (self && self->m_serial == serial && self->m_stage == Stage::AtServer) {
-                self->succeed(code, data);
-            }
         },
-        [serial, code, data](Json*) {
-            KRPurchaseManager* self = s_pInstance;
-            if (self && self->m_serial == serial && self->m_stage == Stage::AtServer) {
-                self->fail(code, data);
-            }
+        [productId, data, signature](ServerCallback granted, ServerCallback refused) {
+            ApiManager::getInstance()->requestPurchaseAndroid(
+                productId.c_str(), data.c_str(), signature.c_str(), std::move(granted), std::move(refused));
         });
 }
 
@@ -375,43 +359,44 @@ void KRPurchaseManager::confirmAmazon(int code, const std::string& receipt, cons
         failWithMessage("MS_PURCHASE_UNCONFIRMED", kCodeUnconfirmed, "");
         return;
     }
-    ApiManager* api = ApiManager::getInstance();
-    if (!api) {
-        fail(code, userId);
+    const std::string productId = m_currentProductId;
+    confirmWithServer(
+        code, userId, [receipt] { KRPurchase::endPurchaseTransaction(receipt.c_str()); },
+        [productId, receipt, userId](ServerCallback granted, ServerCallback refused) {
+            ApiManager::getInstance()->requestPurchaseAmazon(
+                productId.c_str(), receipt.c_str(), userId.c_str(), std::move(granted), std::move(refused));
+        });
+}
+
+void KRPurchaseManager::confirmWithServer(int code, const std::string& text, const Callback& finish,
+                                          const std::function<void(ServerCallback, ServerCallback)>& send) {
+    if (!ApiManager::getInstance()) {
+        endPurchase(false, code, text);
         return;
     }
     m_stage = Stage::AtServer;
     const int serial = m_serial;
-    api->requestPurchaseAmazon(
-        m_currentProductId.c_str(), receipt.c_str(), userId.c_str(),
-        [serial, code, receipt, userId](Json*) {
-            KRPurchase::endPurchaseTransaction(receipt.c_str());
-            KRPurchaseManager* self = s_pInstance;
-            if (self && self->m_serial == serial && self->m_stage == Stage::AtServer) {
-                self->succeed(code, userId);
+    const auto waiting = [serial] {
+        KRPurchaseManager* self = s_pInstance;
+        return self && self->m_serial == serial && self->m_stage == Stage::AtServer ? self : nullptr;
+    };
+    send(
+        [waiting, code, text, finish](engine::Json*) {
+            // Granted: finished whatever became of the purchase on this side since.
+            finish();
+            if (KRPurchaseManager* self = waiting()) {
+                self->endPurchase(true, code, text);
             }
         },
-        [serial, code, userId](Json*) {
-            KRPurchaseManager* self = s_pInstance;
-            if (self && self->m_serial == serial && self->m_stage == Stage::AtServer) {
-                self->fail(code, userId);
+        [waiting, code, text](engine::Json*) {
+            if (KRPurchaseManager* self = waiting()) {
+                self->endPurchase(false, code, text);
             }
         });
 }
 
-void KRPurchaseManager::succeed(int code, const std::string& text) {
-    PurchaseCallback call = std::move(m_purchaseSuccess);
-    m_purchaseSuccess = nullptr;
-    m_purchaseFailure = nullptr;
-    m_stage = Stage::Idle;
-    m_currentProductId.clear();
-    if (call) {
-        call(code, text.c_str());
-    }
-}
-
-void KRPurchaseManager::fail(int code, const std::string& text) {
-    PurchaseCallback call = std::move(m_purchaseFailure);
+void KRPurchaseManager::endPurchase(bool succeeded, int code, const std::string& text) {
+    PurchaseCallback call = succeeded ? std::move(m_purchaseSuccess) : std::move(m_purchaseFailure);
     m_purchaseSuccess = nullptr;
     m_purchaseFailure = nullptr;
     m_stage = Stage::Idle;
@@ -423,7 +408,7 @@ void KRPurchaseManager::fail(int code, const std::string& text) {
 
 void KRPurchaseManager::failWithMessage(const char* key, int code, const std::string& text) {
     PurchaseCallback call = std::move(m_purchaseFailure);
-    fail(code, text);  // the manager is free at once; the caller hears after the message
+    endPurchase(false, code, text);  // the manager is free at once; the caller hears after the message
     showMessage(key, [call, code, text] {
         if (call) {
             call(code, text.c_str());

@@ -148,9 +148,15 @@ private:
     void startAtStore();
     void confirmAndroid(int code, const std::string& signature, const std::string& data);
     void confirmAmazon(int code, const std::string& receipt, const std::string& userId);
-    // Ends the purchase under way: the manager is free again before the callback runs.
-    void succeed(int code, const std::string& text);
-    void fail(int code, const std::string& text);
+    // Sends the confirmation through `send` (given the server's two callbacks); when the server
+    // granted, `finish` finishes the store transaction and the purchase succeeds with (code,
+    // text), otherwise it fails with them.
+    using ServerCallback = std::function<void(engine::Json*)>;
+    void confirmWithServer(int code, const std::string& text, const Callback& finish,
+                           const std::function<void(ServerCallback, ServerCallback)>& send);
+    // Ends the purchase under way with its success or failure callback: the manager is free
+    // again before the callback runs.
+    void endPurchase(bool succeeded, int code, const std::string& text);
     // Shows the message (a key), then fails.
     void failWithMessage(const char* key, int code, const std::string& text);
 
