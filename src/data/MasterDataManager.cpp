@@ -3,6 +3,8 @@
 #include "data/KRSQLiteUtil.h"
 #include "data/RecordSupport.h"
 #include "engine/base/Log.h"
+#include "platform/KRDeviceInfo.h"
+#include "shop/KRPurchaseManager.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/CharacterPositionData.h"
@@ -13,8 +15,6 @@
 #include "story/StoryMasterData.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <memory>
 
 MasterDataManager* MasterDataManager::s_pInstance = nullptr;
@@ -25,17 +25,6 @@ using engine::JsonPtr;
 
 JsonPtr selectAll(const std::string& table) {
     return JsonPtr(KRSQLiteUtil::select(table, "", "*"));
-}
-
-// The whole units of a store price given in millionths, truncated; false when they do not fit
-// an int (or are no number at all), where the conversion would be undefined.
-bool wholeUnitsOfMicros(double micros, int& units) {
-    const double whole = std::trunc(micros / 1000000.0);
-    if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) {
-        return false;
-    }
-    units = static_cast<int>(whole);
-    return true;
 }
 
 bool isTransAvailable() {
@@ -300,6 +289,27 @@ void MasterDataManager::responseShopData(const Json* list) {
         product.productType = record::readInt(element, "product_type", 2);
         m_products.push_back(std::move(product));
     }
+    // The store describes the products; its answer fills in their prices.
+    if (kestro::KRPurchaseManager* purchase = kestro::KRPurchaseManager::getInstance()) {
+        purchase->requestProductsInfo(
+            getProductIdList(),
+            [](Json* details) {
+                if (s_pInstance) {
+                    s_pInstance->responseProductDetails(details);
+                }
+            },
+            [] {});
+    }
+}
+
+void MasterDataManager::responseProductDetails(const Json* details) {
+    // One detail per described product: a detail text (JSON) on the ordinary build, an object on
+    // the Amazon one, whose details are not read.
+    std::vector<std::string> texts;
+    for (const Json* detail = details ? details->getChild() : nullptr; detail; detail = detail->getNext()) {
+        texts.push_back(detail->isString() ? detail->getString() : detail->toString());
+    }
+    applyProductDetails(texts, KRDeviceInfo::getPlatform());
 }
 
 std::vector<std::string> MasterDataManager::getProductIdList() const {
@@ -320,16 +330,17 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
                 continue;
             }
             const std::string productId = record::readString(detail.get(), "productId");
-            int price = 0;
-            const double micros = record::readDouble(detail.get(), "price_amount_micros", 0.0);
-            if (!wholeUnitsOfMicros(micros, price)) {
-                engine::logWarning("data", "store detail of %s has a price out of range (%g micros); refused",
-                                   productId.c_str(), micros);
+            // A price the store cannot have meant (none, not above zero, beyond what a price can
+            // be) leaves the product undescribed: it is not sold until the store says better.
+            const double units = record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0;
+            if (!(units > 0.0 && units <= kMaxPrice)) {
+                engine::logWarning("data", "the store's price of %s is unusable (%g)", productId.c_str(),
+                                   units);
                 continue;
             }
             for (Product& product : m_products) {
                 if (product.productId == productId) {
-                    product.price = price;
+                    product.price = static_cast<int>(units);
                     product.currency = record::readString(detail.get(), "price_currency_code");
                     product.storeDetail = text;
                 }
