@@ -171,7 +171,7 @@ void ExchangeMenu::_buy(const std::string& sku) {
     GameManager::playConfirmSE();
     engine::RefPtr<ExchangeMenu> self(this);
     engine::RefPtr<kestro::KRNode> loading(shop_support::openLoading());
-    ShopServices::buy(
+    const bool started = ShopServices::buy(
         sku,
         [self, loading](int, const char*) {
             shop_support::closeLoading(loading.get());
@@ -182,6 +182,10 @@ void ExchangeMenu::_buy(const std::string& sku) {
             shop_support::closeLoading(loading.get());
             self->setLocked(false);
         });
+    if (!started) {
+        shop_support::closeLoading(loading.get());
+        setLocked(false);
+    }
 }
 
 void ExchangeMenu::_refreshThenUnlock() {

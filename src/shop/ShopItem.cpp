@@ -16,22 +16,10 @@ namespace {
 
 constexpr int kBuyButton = 1;
 
-// One purchase at a time: the store shows one payment sheet, and two grants racing for the same
-// status refresh would leave the rows' locks and messages in a muddle.
-bool s_purchaseRunning = false;
-
-bool isOfferedPrice(int price) {
-    return price >= 0 && price <= ShopItem::kMaxPrice;
-}
-
 // Whether the store has told what the product costs. The Amazon store's details carry no price
 // the game reads, so there every product counts as described.
 bool isDescribed(const MasterDataManager::Product& product) {
     return !product.storeDetail.empty() || KRDeviceInfo::getPlatform() == "3";
-}
-
-bool isOffered(const MasterDataManager::Product& product) {
-    return !product.productId.empty() && isOfferedPrice(product.price) && isDescribed(product);
 }
 
 }  // namespace
@@ -61,10 +49,6 @@ void ShopItem::_destroy() {
     m_num.reset();
     m_price.reset();
     m_description.reset();
-}
-
-bool ShopItem::isPurchaseRunning() {
-    return s_purchaseRunning;
 }
 
 bool ShopItem::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
@@ -115,7 +99,7 @@ void ShopItem::_showIcon(int assetId) {
 void ShopItem::setProduct(const MasterDataManager::Product& product) {
     _showIcon(product.assetId);
     const std::string price =
-        isOffered(product) ? product.currency + " " + std::to_string(product.price) : "-";
+        isDescribed(product) ? product.currency + " " + std::to_string(product.price) : "-";
     shop_support::writeText(m_price.get(), price);
     shop_support::writeText(m_num.get(), "x" + std::to_string(product.assetCount));
     if (m_description) {
@@ -181,22 +165,13 @@ void ShopItem::_exchange() {
 }
 
 void ShopItem::_buy() {
-    if (s_purchaseRunning) {
-        return;
-    }
-    if (!isOffered(m_product)) {
-        shop_support::showMessage(shop_support::message("MS_PRODUCT_UNAVAILABLE"));
-        return;
-    }
     setLocked(true);
-    s_purchaseRunning = true;
     GameManager::playConfirmSE();
     engine::RefPtr<ShopItem> self(this);
     engine::RefPtr<kestro::KRNode> loading(shop_support::openLoading());
-    ShopServices::buy(
+    const bool started = ShopServices::buy(
         m_product.productId,
         [self, loading](int, const char*) {
-            s_purchaseRunning = false;
             shop_support::closeLoading(loading.get());
             ApiManager* api = ApiManager::getInstance();
             if (api == nullptr) {
@@ -211,8 +186,12 @@ void ShopItem::_buy() {
                 [self](Json*) { self->setLocked(false); });
         },
         [self, loading](int, const char*) {
-            s_purchaseRunning = false;
             shop_support::closeLoading(loading.get());
             self->setLocked(false);
         });
+    if (!started) {
+        // Another purchase is under way; this tap starts nothing.
+        shop_support::closeLoading(loading.get());
+        setLocked(false);
+    }
 }

@@ -16,11 +16,10 @@ class Label;
 //
 // A product row hands the purchase to ShopServices::buy, shows the busy overlay meanwhile,
 // refreshes the player's status when the purchase succeeded and then says so
-// ("MS_BUY_COMPLETE"). Only one purchase runs at a time across all rows; taps on other rows are
-// ignored until it has answered. A row whose price is not one a store can ask (negative or
-// beyond kMaxPrice), or whose product the store has not described (except on the Amazon build,
-// whose store describes no prices), shows "-" for its price and says "MS_PRODUCT_UNAVAILABLE"
-// instead of buying.
+// ("MS_BUY_COMPLETE"). One purchase runs at a time: a tap on a row while another row's purchase
+// is under way starts nothing. A product the store has not described (no usable price; the
+// Amazon build's store describes none) shows "-" for its price; the purchase flow refuses it
+// with its own message and charges nothing.
 //
 // An exchange row sends the exchange when the player holds at least the points it costs
 // (fewer: the tap does nothing), says "MS_EXCHANGE_COMPLETE" and refreshes the status. Failed
@@ -30,14 +29,11 @@ class Label;
 // only.
 class ShopItem : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
-    // The highest price a row offers to buy, in whole units of its currency.
-    static constexpr int kMaxPrice = 100000000;
-
     static ShopItem* create();
 
     // Fills the row with a product: its asset's icon ("ruby" for rubies, "ticket" for story
     // tickets, "ending_ticket" for ending tickets, the others hidden; all left alone for other
-    // assets), "x<count>" and "<currency> <price>" ("-" for a price the row does not offer).
+    // assets), "x<count>" and "<currency> <price>" ("-" while the store has not described it).
     void setProduct(const MasterDataManager::Product& product);
     // Fills the row with an exchange: the icon of what it gives, "x<count>" and "<points>pt".
     void setExchangeProduct(const MasterDataManager::ExchangeProduct& product);
@@ -45,8 +41,6 @@ public:
     bool isExchange() const { return m_isExchange; }
     const MasterDataManager::Product& getProduct() const { return m_product; }
     const MasterDataManager::ExchangeProduct& getExchangeProduct() const { return m_exchangeProduct; }
-    // Whether some row's purchase is under way.
-    static bool isPurchaseRunning();
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;

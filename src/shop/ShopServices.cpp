@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "shop/KRPurchaseManager.h"
 
 namespace {
 
@@ -21,15 +22,15 @@ void ShopServices::clearHooks() {
     hooks() = Hooks();
 }
 
-void ShopServices::buy(const std::string& productId, PurchaseCallback success, PurchaseCallback failure) {
-    if (hooks().buy) {
-        hooks().buy(productId, std::move(success), std::move(failure));
-        return;
+bool ShopServices::buy(const std::string& productId, PurchaseCallback success, PurchaseCallback failure) {
+    if (kestro::KRPurchaseManager* purchases = kestro::KRPurchaseManager::getInstance()) {
+        return purchases->buy(productId, std::move(success), std::move(failure));
     }
-    engine::logWarning("shop", "no store purchase flow in this build; \"%s\" not bought", productId.c_str());
+    engine::logWarning("shop", "no store purchase flow runs; \"%s\" not bought", productId.c_str());
     if (failure) {
         failure(0, "");
     }
+    return true;
 }
 
 bool ShopServices::isOfferWallConnected() {

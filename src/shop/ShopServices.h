@@ -7,13 +7,11 @@
 // rewarded video and interstitial ads. The screens call only these functions, so each outside
 // service is reached in one place.
 //
-// Each call goes to its hook when one is set (`setHooks`), otherwise to the built-in behaviour
-// below, which answers honestly for a build where the service is absent:
-// - buy: no store purchase flow is linked into this build yet, so every purchase fails at once
-//   with (0, "") and one warning line; nothing is charged or granted;
-// - the offer wall is not connected (the screens then show their "not connected" messages), and
-//   connecting, syncing and showing it do nothing; a synchronisation never reports finished;
-// - a rewarded video fails at once; an interstitial shows nothing.
+// Purchases go to kestro::KRPurchaseManager. The offer wall and video ads go to their hooks
+// (`setHooks`); without a hook a call answers as a build without that service does: the offer
+// wall is not connected (the screens then show their "not connected" messages), connecting,
+// syncing and showing it do nothing and a synchronisation never reports finished; a rewarded
+// video fails at once; an interstitial shows nothing.
 // Main thread only; callbacks run on the main thread, possibly before the call returns.
 class ShopServices {
 public:
@@ -41,8 +39,11 @@ public:
     static void setHooks(Hooks hooks);
     static void clearHooks();
 
-    // Buys one product and has it granted by the server; exactly one callback runs.
-    static void buy(const std::string& productId, PurchaseCallback success, PurchaseCallback failure);
+    // Buys one product through the store and has the server grant it; exactly one callback runs,
+    // after any message the purchase flow shows. False, with no callback, while another purchase
+    // is under way. Without a purchase manager the purchase fails at once with (0, "") and one
+    // warning line; nothing is charged or granted.
+    static bool buy(const std::string& productId, PurchaseCallback success, PurchaseCallback failure);
     static bool isOfferWallConnected();
     static void connectOfferWall();
     static void showOfferWall(Done closed, Done failed);

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 
 namespace {
@@ -302,9 +301,15 @@ TEST_F(MasterDataManagerTest, PricesOutsideTheIntegerRangeAreRefused) {
         std::string micros;
         int price;  // 120: refused, the earlier detail stands
     };
+    // Prices run from above 0 to MasterDataManager::kMaxPrice units.
     const Case cases[] = {
-        {"2147483647999999", INT_MAX},
-        {"-2147483648000000", INT_MIN},
+        {"999999999999999", 999999999},
+        {"1000000", 1},
+        {"0", 120},
+        {"-5000000", 120},
+        {"1000000001000000", 120},
+        {"2147483647999999", 120},
+        {"-2147483648000000", 120},
         {"2147483648000000", 120},
         {"1e16", 120},
         {"-1e16", 120},

@@ -141,7 +141,7 @@ TEST_F(PurchaseTest, ProductsTheStoreOrTheServerCannotSellAreNotCharged) {
 TEST_F(PurchaseTest, ThousandsOfPendingEntriesAreDeliveredInListsTheServerTakes) {
     kestro_test::SandboxSigner signer;
     ASSERT_TRUE(signer.valid());
-    const std::string package = engine::Config::shared().get("KESTRO_PACKAGE_NAME");
+    const std::string package = engine::Config::getInstance().get("KESTRO_PACKAGE_NAME");
     launch();
     const long rubiesBefore = rubies();
     const int entries = 2500;

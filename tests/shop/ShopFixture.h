@@ -1,11 +1,9 @@
 // Test support for the shop screens and the ticket dialogs: the game's managers, the reference
-// server on loopback and the screen stack on headless GL (the API fixture), with the game's own
-// layouts and messages from the build, the server's story content as the game's "main.db", and
-// the player logged in. Screens are driven by taps through the real touch dispatcher.
-//
-// The store purchase flow is not part of this build yet; `useSandboxStore` puts in its place a
-// stand-in that does what the flow does once the store has charged: it sends purchase data signed
-// with the sandbox store's key (or a forger's) to the server, which grants the goods.
+// server on loopback, the screen stack on headless GL and the embedded JVM with the sandbox store
+// (the purchase fixture), with the game's own layouts and messages from the build, the server's
+// story content as the game's "main.db", and the player logged in. Screens are driven by taps
+// through the real touch dispatcher; purchases run through the real purchase flow once
+// `useSandboxStore` has started it.
 #pragma once
 
 #include "data/MasterDataManager.h"
@@ -19,8 +17,7 @@
 #include "framework/KRUIManager.h"
 #include "shop/ShopServices.h"
 #include "tests/engine/RenderTestSupport.h"
-#include "tests/net/ApiFixture.h"
-#include "tests/server/SandboxSigner.h"
+#include "tests/shop/PurchaseFixture.h"
 
 #include <filesystem>
 #include <functional>
@@ -58,16 +55,17 @@ struct ScriptedRewards {
     bool synced = false;
 };
 
-class ShopTest : public ApiTest {
+class ShopTest : public PurchaseTest {
 protected:
-    static constexpr const char* kPackage = "org.kestro.novel";
-
     void SetUp() override {
         // The server's stories are the game's too, so that pages spent on exist on both sides.
         ASSERT_TRUE(writeContentFixture(m_dir.path() + "main.db"));
         std::filesystem::copy_file(std::string(KESTRO_BINARY_DIR) + "/resources/tmp/i18n.db",
                                    m_dir.path() + "i18n.db");
-        ApiTest::SetUp();
+        PurchaseTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         engine::NodeLoaderLibrary::getInstance()->registerNodeLoader(
             "Loading", engine::GenericNodeLoader<BusyOverlay>::create());
         for (const char* layout :
@@ -77,7 +75,6 @@ protected:
             kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
         }
         MasterDataManager::getInstance()->loadMasterData();
-        authenticate();
         Heard& login = listen();
         api()->requestLogin(successInto(login), failureInto(login));
         ASSERT_TRUE(waitAnswered(login));
@@ -87,7 +84,7 @@ protected:
 
     void TearDown() override {
         ShopServices::clearHooks();
-        ApiTest::TearDown();
+        PurchaseTest::TearDown();
     }
 
     // The store's answer to the product-detail query: every product priced, in yen.
@@ -103,7 +100,7 @@ protected:
     // The offer wall and video ads answer as `rewards` says.
     void scriptRewards() {
         ScriptedRewards* rewards = &m_rewards;
-        ShopServices::Hooks hooks = m_hooks;
+        ShopServices::Hooks hooks;
         hooks.isOfferWallConnected = [rewards] { return rewards->connected; };
         hooks.showOfferWall = [rewards](ShopServices::Done closed, ShopServices::Done) {
             ++rewards->offerWallShown;
@@ -117,30 +114,14 @@ protected:
         hooks.isPointsSynced = [rewards] { return rewards->synced; };
         hooks.clearPointsSynced = [rewards] { rewards->synced = false; };
         hooks.loadInterstitial = [rewards] { ++rewards->interstitials; };
-        m_hooks = hooks;
-        ShopServices::setHooks(m_hooks);
+        ShopServices::setHooks(hooks);
     }
 
-    // Purchases go to the server as the store flow sends them after the store charged, signed
-    // by `signer` (the sandbox store, or a forger). `purchases` counts the store's charges.
-    void useSandboxStore(bool forged = false) {
-        m_signer = std::make_shared<SandboxSigner>(forged ? SandboxSigner::forger() : SandboxSigner());
-        ASSERT_TRUE(m_signer->valid());
-        std::shared_ptr<SandboxSigner> signer = m_signer;
-        int* charges = &m_storeCharges;
-        m_hooks.buy = [signer, charges](const std::string& productId, ShopServices::PurchaseCallback success,
-                                        ShopServices::PurchaseCallback failure) {
-            ++*charges;
-            const std::string nonce = "n-" + std::to_string(*charges);
-            const std::string data =
-                purchaseData(kPackage, productId, signer->purchaseToken(kPackage, productId, nonce));
-            const std::string signature = signer->signBase64(data);
-            ApiManager::getInstance()->requestPurchaseAndroid(
-                productId.c_str(), data.c_str(), signature.c_str(),
-                [success, data](Json*) { success(0, data.c_str()); },
-                [failure, data](Json*) { failure(0, data.c_str()); });
-        };
-        ShopServices::setHooks(m_hooks);
+    // Starts the purchase flow with the sandbox store answering purchases with `outcome` ("ok",
+    // "forged", "fail", "cancel", ...), and waits until the store has described the products.
+    void useSandboxStore(const char* outcome = "ok") {
+        DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PURCHASE", outcome);
+        launch();
     }
 
     // Earns points on the offer wall, as its synchronisation reports them to the server, and
@@ -232,20 +213,23 @@ protected:
         return false;
     }
 
-    // Waits until `done` holds, confirming popups on the way when `confirm` is set.
-    static bool settle(const std::function<bool()>& done, bool confirm = false) {
-        return runUntil([&] {
-            if (confirm && !popupNodes().empty()) {
-                confirmPopupsIfAny();
-            }
-            return done();
-        });
+    // The message of a key, which must have one.
+    static std::string text(const char* key) {
+        const std::string shown = MasterDataManager::getInstance()->i18n(key);
+        EXPECT_NE(shown, key) << key << " has no message";
+        return shown;
+    }
+    // The text of the topmost popup ("" without one).
+    static std::string shownPopup() { return popups().empty() ? "" : popups().back().message; }
+    // Waits for a popup and confirms it; its text.
+    static std::string confirmNextPopup() {
+        EXPECT_TRUE(runUntil([] { return !popups().empty(); }));
+        const std::string shown = shownPopup();
+        confirmPopup();
+        return shown;
     }
 
     ScriptedRewards m_rewards;
-    ShopServices::Hooks m_hooks;
-    std::shared_ptr<SandboxSigner> m_signer;
-    int m_storeCharges = 0;
 };
 
 }  // namespace kestro_test

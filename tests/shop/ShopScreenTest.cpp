@@ -46,7 +46,6 @@ protected:
         return nullptr;
     }
     static void tapRow(ShopItem* row) { tap(centreOf(findButton(row, 1))); }
-    static std::string shownPopup() { return popups().empty() ? "" : popups().back().message; }
 };
 
 TEST_F(ShopScreenTest, ReferenceImagesOfTheShopAndAProductRow) {
@@ -286,9 +285,9 @@ TEST_F(ShopScreenTest, ExchangeRefusedByTheServerChangesNoBalance) {
     EXPECT_EQ(status()->getTapjoyPoint(), 500);
 }
 
-// Purchases through a row: the store's charge goes to the server, which grants the goods once.
+// Purchases through a row: the store's charge goes to the server, which grants the goods once,
+// and the store's transaction is finished after the grant.
 TEST_F(ShopScreenTest, ProductRowsBuyThroughTheStore) {
-    describeProducts();
     useSandboxStore();
     ShopUI* shop = openShop(ShopContent::kTabRuby);
     ASSERT_NE(shop, nullptr);
@@ -301,14 +300,17 @@ TEST_F(ShopScreenTest, ProductRowsBuyThroughTheStore) {
     tapRow(rowOf(shop, "ruby.60"));
     EXPECT_NE(topDialog<BusyOverlay>(), nullptr);
     ASSERT_TRUE(runUntil([] { return !popups().empty(); }));
-    EXPECT_EQ(shownPopup(), "ご購入ありがとうございます。購入が完了しました。");
-    EXPECT_EQ(m_storeCharges, 1);
+    EXPECT_EQ(shownPopup(), text("MS_BUY_COMPLETE"));
+    EXPECT_EQ(charged(), 1);
     EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
     EXPECT_FALSE(ruby10->isLocked());
     EXPECT_EQ(status()->getRubyNum(), rubies + 10);
     confirmPopup();
     step(20);
     EXPECT_TRUE(showsText(shop, std::to_string(rubies + 10)));
+    settle();
+    EXPECT_EQ(receipts(), 1);
+    EXPECT_EQ(unfinished(), 0);
 }
 
 TEST_F(ShopScreenTest, RefusedOrMissingPurchasesGrantNothing) {
@@ -316,58 +318,74 @@ TEST_F(ShopScreenTest, RefusedOrMissingPurchasesGrantNothing) {
     const int rubies = status()->getRubyNum();
     ShopUI* shop = openShop(ShopContent::kTabRuby);
     ASSERT_NE(shop, nullptr);
-    ShopItem* row = rowOf(shop, "ruby.60");
-    ASSERT_NE(row, nullptr);
+    engine::RefPtr<ShopUI> held(shop);
 
-    // No store flow in the build: the row unlocks, nothing is granted.
+    // No purchase flow runs: the row unlocks, nothing is granted.
     engine::LogCapture log;
-    tapRow(row);
+    tapRow(rowOf(shop, "ruby.60"));
     step(3);
-    EXPECT_FALSE(row->isLocked());
-    EXPECT_FALSE(ShopItem::isPurchaseRunning());
+    EXPECT_FALSE(rowOf(shop, "ruby.60")->isLocked());
     EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
     EXPECT_TRUE(log.contains("no store purchase flow"));
 
-    // A forged proof of purchase: the server refuses it, the row unlocks, no thanks.
-    useSandboxStore(true);
-    tapRow(row);
-    ASSERT_TRUE(runUntil([] { return !popups().empty(); }));
-    EXPECT_NE(shownPopup(), "ご購入ありがとうございます。購入が完了しました。");
-    confirmPopupsIfAny();
-    ASSERT_TRUE(runUntil([&] { return !row->isLocked(); }));
-    EXPECT_TRUE(popups().empty());
-    refreshStatus();
-    EXPECT_EQ(status()->getRubyNum(), rubies);
+    // The store fails, the player cancels, or the proof is forged (the server refuses it): the
+    // row unlocks, nobody says thanks, no ruby arrives and nothing forged is finished.
+    for (const char* outcome : {"fail", "cancel", "forged"}) {
+        SCOPED_TRACE(outcome);
+        useSandboxStore(outcome);
+        tapButton(shop, 2);  // the list is built anew from the products the launch brought
+        step();
+        tapButton(shop, 3);
+        step();
+        ShopItem* row = rowOf(shop, "ruby.60");
+        ASSERT_NE(row, nullptr);
+        tapRow(row);
+        std::vector<std::string> shown;
+        runUntil([&] {
+            for (const ShownPopup& popup : popups()) {
+                shown.push_back(popup.message);
+            }
+            confirmPopupsIfAny();
+            return !row->isLocked();
+        });
+        EXPECT_FALSE(row->isLocked());
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), text("MS_BUY_COMPLETE")), 0);
+        refreshStatus();
+        EXPECT_EQ(status()->getRubyNum(), rubies);
+    }
+    EXPECT_EQ(receipts(), 0);
 }
 
-// Store answers a row cannot offer: prices that are not prices, products the server does not sell.
+// Store answers a row cannot sell: prices that are not prices, products the server does not sell.
 TEST_F(ShopScreenTest, PricesOutOfRangeAndUnknownProductsAreNotSold) {
-    std::vector<std::string> details = {
-        R"({"productId":"ruby.10","price_amount_micros":1e30,"price_currency_code":"JPY"})",
-        R"({"productId":"ruby.60","price_amount_micros":-5000000,"price_currency_code":"JPY"})",
-        R"({"productId":"ruby.130","price_amount_micros":"nan","price_currency_code":"JPY"})",
-        R"({"productId":"ticket.3","price_amount_micros":360000000,"price_currency_code":"JPY"})",
-        R"({"productId":"ruby.999","price_amount_micros":100000000,"price_currency_code":"JPY"})",
-        "not json at all",
-    };
-    MasterDataManager::getInstance()->applyProductDetails(details, "2");
-    useSandboxStore();
-    const int rubies = status()->getRubyNum();
+    // A store answer naming a product the server does not sell: no row for it.
+    MasterDataManager::getInstance()->applyProductDetails(
+        {R"({"productId":"ruby.999","price_amount_micros":100000000,"price_currency_code":"JPY"})"}, "1");
     ShopUI* shop = openShop(ShopContent::kTabRuby);
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(rowOf(shop, "ruby.999"), nullptr);
-    for (const char* productId : {"ruby.10", "ruby.60", "ruby.130"}) {
+    EXPECT_EQ(rowsOf(shop).size(), 3u);
+    shop_support::closeDialog(shop);
+    step(3);
+
+    // The store asks a negative price, one beyond any price, and a fair one.
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PRICES",
+                                "ruby.10=-5;ruby.60=99999999999999;ticket.3=360");
+    useSandboxStore();
+    const int rubies = status()->getRubyNum();
+    shop = openShop(ShopContent::kTabRuby);
+    ASSERT_NE(shop, nullptr);
+    for (const char* productId : {"ruby.10", "ruby.60"}) {
         SCOPED_TRACE(productId);
         ShopItem* row = rowOf(shop, productId);
         ASSERT_NE(row, nullptr);
         EXPECT_TRUE(showsText(row, "-"));
         tapRow(row);
-        step();
-        EXPECT_EQ(shownPopup(), "この商品はただいま購入できません。\n時間をおいて、もう一度お試しください。");
-        confirmPopup();
-        EXPECT_FALSE(row->isLocked());
+        EXPECT_EQ(confirmNextPopup(), text("MS_PURCHASE_UNAVAILABLE"));
+        ASSERT_TRUE(runUntil([&] { return !row->isLocked(); }));
+        EXPECT_TRUE(popups().empty());
     }
-    EXPECT_EQ(m_storeCharges, 0);
+    EXPECT_EQ(charged(), 0);
     refreshStatus();
     EXPECT_EQ(status()->getRubyNum(), rubies);
     tapButton(shop, 2);
@@ -378,7 +396,6 @@ TEST_F(ShopScreenTest, PricesOutOfRangeAndUnknownProductsAreNotSold) {
 
 // The list is clipped to its view; a row's button scrolled out of it takes no tap.
 TEST_F(ShopScreenTest, RowsOutsideTheViewTakeNoTaps) {
-    describeProducts();
     useSandboxStore();
     ShopUI* shop = openShop(ShopContent::kTabRuby);
     ASSERT_NE(shop, nullptr);
@@ -394,12 +411,12 @@ TEST_F(ShopScreenTest, RowsOutsideTheViewTakeNoTaps) {
     ASSERT_NEAR(centreOf(buy).y, viewTop + 5, 0.5);
     tap(centreOf(buy));
     step(3);
-    EXPECT_EQ(m_storeCharges, 0);
+    EXPECT_EQ(charged(), 0);
     EXPECT_FALSE(first->isLocked());
 
     // 10 points lower, inside the view, the same button buys.
     tap(centreOf(buy) - engine::Vec2(0, 10));
-    EXPECT_EQ(m_storeCharges, 1);
+    EXPECT_EQ(charged(), 1);
     ASSERT_TRUE(runUntil([] { return !popups().empty(); }));
     confirmPopupsIfAny();
 }

@@ -27,19 +27,6 @@ const engine::Vec2 kOutside(20, 20);
 
 class TicketDialogsTest : public ShopTest {
 protected:
-    static std::string text(const char* key) {
-        const std::string shown = MasterDataManager::getInstance()->i18n(key);
-        EXPECT_NE(shown, key) << key << " has no message";
-        return shown;
-    }
-    static std::string shownPopup() { return popups().empty() ? "" : popups().back().message; }
-    // Waits for a popup and confirms it; its text.
-    static std::string confirmNextPopup() {
-        EXPECT_TRUE(runUntil([] { return !popups().empty(); }));
-        const std::string shown = shownPopup();
-        confirmPopup();
-        return shown;
-    }
     static void tapShopRow(ShopUI* shop, const std::function<bool(ShopItem*)>& which) {
         for (engine::Node* child : shop->getContent()->getChildren()) {
             auto* row = dynamic_cast<ShopItem*>(child);
@@ -76,7 +63,6 @@ TEST_F(TicketDialogsTest, ReferenceImagesOfTheRubyConfirmationAndTheExchange) {
 }
 
 TEST_F(TicketDialogsTest, RubyConfirmationWithTooFewRubiesLeadsToTheShopAndShowsThePurchaseAtOnce) {
-    describeProducts();
     useSandboxStore();
     const int held = status()->getRubyNum();
     int consumed = 0;
@@ -459,7 +445,7 @@ TEST_F(TicketDialogsTest, ExchangeBuysEndingTicketsThroughTheStore) {
     EXPECT_NE(topDialog<BusyOverlay>(), nullptr);
     EXPECT_EQ(confirmNextPopup(), text("MS_ENDINGTICKET_BUY_COMPLETE"));
     ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
-    EXPECT_EQ(m_storeCharges, 1);
+    EXPECT_EQ(charged(), 1);
     EXPECT_EQ(status()->getEndingTicketNum(), 1);
     EXPECT_TRUE(showsText(menu, "1"));
     EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
