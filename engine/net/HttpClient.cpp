@@ -40,6 +40,15 @@ struct ResponseHead {
     bool blockOpen = false;
 };
 
+// The watch on a transfer that stops moving: the bytes sent and received so far and when they
+// last changed. Written by whichever thread performs, under the client's lock.
+struct Progress {
+    curl_off_t sent = 0;
+    curl_off_t received = 0;
+    std::chrono::steady_clock::time_point lastMoved;
+    std::chrono::seconds limit{60};
+};
+
 }  // namespace
 
 // One request on its way. Made on the main thread in send(); while in m_running it is touched
@@ -54,6 +63,7 @@ struct HttpClient::Transfer {
     char error[CURL_ERROR_SIZE] = {0};
     std::vector<char> data;
     ResponseHead head;
+    Progress progress;
     CURLcode result = CURLE_OK;
     long status = 0;
 
@@ -70,6 +80,20 @@ size_t writeBody(char* bytes, size_t size, size_t count, void* user) {
     }
     data->insert(data->end(), bytes, bytes + length);
     return length;
+}
+
+// Fails a transfer that has sent and received nothing for its limit (curl's own low-speed
+// check averages over several seconds and keeps counting the bytes of the request).
+int watchProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* progress = static_cast<Progress*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (received != progress->received || sent != progress->sent) {
+        progress->received = received;
+        progress->sent = sent;
+        progress->lastMoved = now;
+        return 0;
+    }
+    return now - progress->lastMoved > progress->limit ? 1 : 0;
 }
 
 size_t writeHeader(char* bytes, size_t size, size_t count, void* user) {
@@ -194,8 +218,11 @@ void HttpClient::send(HttpRequest* request) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_connectTimeout));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_readTimeout));
+    transfer->progress.limit = std::chrono::seconds(m_readTimeout);
+    transfer->progress.lastMoved = std::chrono::steady_clock::now();
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer->progress);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->data);

@@ -30,8 +30,8 @@ class Scheduler;
 // inside send(). Any number of requests may be in flight; each answer is delivered exactly once,
 // also when the transfer failed.
 //
-// Defaults: 30 seconds to connect; a transfer that receives nothing for 60 seconds fails (so a
-// server that answers very slowly, but keeps answering, is waited for). Only http and https
+// Defaults: 30 seconds to connect; a transfer that sends and receives nothing for 60 seconds
+// fails (so a server that answers very slowly, but keeps answering, is waited for). Only http and https
 // URLs are fetched; GET follows up to five redirects. Answers larger than 64 MiB fail, and so do
 // answers cut before the end of their header block.
 //

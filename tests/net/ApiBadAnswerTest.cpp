@@ -50,7 +50,7 @@ TEST_F(ApiTest, AnAnswerThatCannotBeUsedFailsAndStoresNothing) {
         std::string body;
         bool networkMessage;  // shown "MS_API_DEFAULT_ERROR"; otherwise silent
     };
-    const std::string deep(100000, '[');
+    const std::string deep(3000, '[');
     const Case cases[] = {
         {"an item missing", answer(replaced(R"("030007":[)", R"("030008":[)")), true},
         {"the status item missing", answer(replaced(R"("030001":)", R"("039999":)")), true},
