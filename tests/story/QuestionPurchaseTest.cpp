@@ -134,7 +134,9 @@ TEST_F(QuestionPurchaseTest, PremiumAnswerIsBoughtOnceAndIsFreeAfterwards) {
     EXPECT_TRUE(question->isRubyCounterVisible());
     EXPECT_EQ(question->getRubyNum()->getString(), "40");
 
-    tap(answerAt(m_premium));
+    // Busy from the tap on; answers arrive with a later frame.
+    touchBegan(answerAt(m_premium));
+    touchEnded(answerAt(m_premium));
     EXPECT_TRUE(question->isBusy());
     ASSERT_TRUE(runUntil([question] { return question->isChoiced(); }));
     EXPECT_EQ(question->getAnswer(), m_premium);
@@ -179,7 +181,8 @@ TEST_F(QuestionPurchaseTest, RefusalLeavesTheRubiesAndTheQuestionAsTheyWere) {
         }
         QuestionUI* question = offer(answers);
         ASSERT_NE(question, nullptr);
-        tap(answerAt(m_premium));
+        touchBegan(answerAt(m_premium));
+        touchEnded(answerAt(m_premium));
         EXPECT_TRUE(question->isBusy());
         // The player reads why; the panel waits until then.
         ASSERT_TRUE(runUntil([] { return !popups().empty(); }));
