@@ -158,7 +158,7 @@ bool ApiManager::_init() {
     KRRequestManager::s_pInstance->setListener(this);
     _oauthInit();
     m_silentTags = {kUserStatusUpdateTag, kQuestionChoiceTag, kStoryCompleteTag};
-    const engine::Config& settings = engine::Config::shared();
+    const engine::Config& settings = engine::Config::getInstance();
     m_serverHost = settings.get("KESTRO_SERVER_HOST");
     m_bannerHost = settings.get("KESTRO_BANNER_HOST");
     m_updateUrl = settings.get("KESTRO_UPDATE_URL");
@@ -653,7 +653,7 @@ void ApiManager::requestBannerUrl(Callback success, Callback failed) {
                               ",\"os_type\":" + platformNumber() +
                               ",\"lang_id\":" + std::to_string(UserDataManager::getLangId()) + "}}";
     network->setPostParam("api", query.c_str());
-    network->sendRequest((m_bannerHost + "/api").c_str(), kBannerTag, engine::HttpRequest::Type::POST,
+    network->sendRequest((m_bannerHost + "/api").c_str(), kBannerTag, engine::HttpRequest::Type::Post,
                          [success, failed](const char*, const char* body, int) {
                              engine::JsonPtr answer(Json::parse(text(body)));
                              const Json* list = answer ? answer->getMember("responseList") : nullptr;

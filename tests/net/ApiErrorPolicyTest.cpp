@@ -73,7 +73,7 @@ const Failure kFailures[] = {
 
 TEST_F(ApiTest, EveryFailureIsShownOrSilencedAsItsTagAndStatusSay) {
     writeMessages();
-    engine::Config::shared().set("KESTRO_UPDATE_URL", kUpdatePage);
+    engine::Config::getInstance().set("KESTRO_UPDATE_URL", kUpdatePage);
     ApiManager::destroy();
     ASSERT_TRUE(ApiManager::create());
     api()->setServerHost(m_server.url(""));
