@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(StoryLayoutMembersTest, RegistryMakesEachClassFromItsName) {
-    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
+    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     for (const char* name : {"GameText", "Character", "ChoiceItem", "QuestionUI"}) {
         EXPECT_NE(library->getNodeLoader(name), nullptr) << name;
     }
