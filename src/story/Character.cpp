@@ -152,13 +152,12 @@ void Character::runAnimation(int animationId, float duration) {
         }
         addChild(afterImage);
         _runScaleAction(afterImage, k * step, fade);
-        if (k == kAfterImageCount) {
-            engine::RefPtr<Character> self(this);
-            afterImage->runAction(engine::Sequence::create(
-                {engine::DelayTime::create(duration),
-                 engine::CallFunc::create([self]() { self->m_animationState = kAnimationFinished; })}));
-        }
     }
+    // The end is timed on the node itself, so that it comes even when an after-image could not be
+    // made; the action keeps the node alive until then.
+    runAction(engine::Sequence::create(
+        {engine::DelayTime::create(duration),
+         engine::CallFunc::create([this]() { m_animationState = kAnimationFinished; })}));
 }
 
 void Character::_runScaleAction(engine::Node* node, float delay, float duration) {

@@ -29,6 +29,7 @@ void QuestionUI::_clear() {
     m_busy = false;
     m_answer = 0;
     m_refreshTimer = kRubyRefreshInterval;
+    m_questionCount = 0;
 }
 
 void QuestionUI::_destroy() {
@@ -86,6 +87,7 @@ bool QuestionUI::isRubyCounterVisible() const {
 }
 
 void QuestionUI::setChoice(const std::vector<GameManager::QuestionData>& list) {
+    ++m_questionCount;
     m_busy = false;
     m_answer = 0;
     bool premiumOnOffer = false;
@@ -183,24 +185,27 @@ void QuestionUI::_choose(int number) {
         game->endAuto();
     }
     GameManager::playConfirmSE();
-    // The panel stays alive until the work it started reports back, even when the screen has
-    // gone meanwhile.
-    engine::RefPtr<QuestionUI> self(this);
+    // An answer counts only for the question it was given for: a purchase answered after the
+    // panel moved on to another question takes nothing there.
+    const int question = m_questionCount;
     if (!item->isPremium()) {
-        item->runAnimation([self, number]() {
-            self->m_busy = false;
-            self->m_answer = number;
-        });
+        item->runAnimation([this, question, number]() { _answer(question, number); });
     } else if (item->isValid()) {
-        item->choice(
-            [self, number]() {
-                self->m_answer = number;
-                self->m_busy = false;
-            },
-            [self]() { self->m_busy = false; });
+        // The server may answer after the screen has gone: the panel stays alive until then.
+        engine::RefPtr<QuestionUI> self(this);
+        item->choice([self, question, number]() { self->_answer(question, number); },
+                     [self, question]() { self->_answer(question, 0); });
     } else {
-        _openNotEnoughRuby([self]() { self->m_busy = false; });
+        _openNotEnoughRuby([this, question]() { _answer(question, 0); });
     }
+}
+
+void QuestionUI::_answer(int question, int number) {
+    if (question != m_questionCount) {
+        return;
+    }
+    m_busy = false;
+    m_answer = number;
 }
 
 void QuestionUI::_openNotEnoughRuby(const std::function<void()>& closed) {

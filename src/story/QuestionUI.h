@@ -68,6 +68,9 @@ private:
     void _destroy();
     // The tap on answer `number` (1 to 3).
     void _choose(int number);
+    // The work started for question `question` is over: `number` is the answer taken (0 none)
+    // and the panel takes taps again, unless it has been given another question since.
+    void _answer(int question, int number);
     void _refreshRubyNum();
     void _showTutorial(bool premiumOnOffer);
     // Offers rubies when the player holds too few for a premium answer; `closed` runs once the
@@ -84,4 +87,6 @@ private:
     bool m_busy;
     int m_answer;
     float m_refreshTimer;
+    // Questions given so far.
+    int m_questionCount;
 };

@@ -231,6 +231,14 @@ TEST_F(QuestionUITest, TappedAnswerIsTakenAfterItsPressedLookAndOtherTapsWait) {
     tap(kAnswerAt[0]);
     stepUntilChoiced(question);
     EXPECT_EQ(question->getAnswer(), 1);
+
+    // A question given while an answer is still being taken: that answer is not this one's.
+    question->setChoice({answer("行く", 15), answer("残る", 17)});
+    tap(kAnswerAt[1]);
+    question->setChoice({answer("話す", 19), answer("黙る", 21)});
+    step(30);
+    EXPECT_FALSE(question->isChoiced());
+    EXPECT_FALSE(question->isBusy());
 }
 
 TEST_F(QuestionUITest, PremiumAnswerNeedsTheRubiesAndABoughtOneIsFree) {
