@@ -14,7 +14,7 @@ class Label;
 }
 class ChoiceItem;
 
-// The question panel of the story player ("game/question_ui.ccbi", the player's member
+// The question panel of the story player ("game/question.ccbi", the player's member
 // "question_ui"): up to three answers ("choice1" to "choice3", ChoiceItem sub-layouts, each inside
 // the button that chooses it: ids -1, -2, -3) and, while a premium answer is on offer, the
 // player's ruby count ("ruby_num"; its grandparent is the counter that is shown or hidden) with
@@ -24,7 +24,8 @@ class ChoiceItem;
 // a free answer plays its "pressed" look and then takes it; a premium answer is bought first
 // (ChoiceItem::choice) and taken once the server granted it; when the server refuses, the rubies
 // and the question stay as they were and the player may choose again. Without enough rubies the
-// panel offers more (the not-enough-rubies dialog). While a tap is being handled the panel
+// panel is to offer more (the not-enough-rubies dialog of the economy's screens, not there yet:
+// meanwhile the question is simply offered again). While a tap is being handled the panel
 // ignores every other tap. The first question ever, and the first question with a premium
 // answer after it, explain themselves once in a popup. Main thread only.
 class QuestionUI : public kestro::KRNode, public kestro::KRButton::Listener {

@@ -35,7 +35,7 @@ protected:
         GameApplication application;
         ASSERT_TRUE(application.copyShippedDatabases());
         MasterDataManager::getInstance()->loadMasterData();
-        kestro::KRResourceManager::s_pInstance->loadCcbi("game/question_ui.ccbi", 1);
+        kestro::KRResourceManager::s_pInstance->loadCcbi("game/question.ccbi", 1);
         authenticate();
         // The explanations were seen already; the flags travel with the status.
         TutorialManager::getInstance()->setFlags(QuestionUI::kTutorialChoice |
@@ -91,7 +91,7 @@ protected:
         if (m_panel == nullptr) {
             m_panel =
                 dynamic_cast<QuestionUI*>(kestro::KRResourceManager::s_pInstance->createNodeFromResource(
-                    "game/question_ui.ccbi", "ccbi_files/"));
+                    "game/question.ccbi", "ccbi_files/"));
             EXPECT_NE(m_panel, nullptr);
             if (m_panel == nullptr) {
                 return nullptr;

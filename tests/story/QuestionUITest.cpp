@@ -43,7 +43,7 @@ protected:
                                                  QuestionUI::kTutorialPremiumChoice);
     }
 
-    QuestionUI* panel() { return show<QuestionUI>("game/question_ui.ccbi"); }
+    QuestionUI* panel() { return show<QuestionUI>("game/question.ccbi"); }
 
     // The player has bought these answers of the episode (chapter 0: no story is open).
     static void bought(const std::vector<std::string>& billingIds) {

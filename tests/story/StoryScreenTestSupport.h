@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(UserDataManager::create());
         // The game's own layouts, read from the build's resource folder.
         for (const char* layout : {"game/game_text.ccbi", "game/character.ccbi", "game/choice_item.ccbi",
-                                   "game/question_ui.ccbi", "popup_message.ccbi"}) {
+                                   "game/question.ccbi", "popup_message.ccbi"}) {
             kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
         }
         step(2);  // the screen stack is on stage
