@@ -24,7 +24,11 @@
 #include "shop/ShopItem.h"
 #include "shop/ShopUI.h"
 #include "shop/TicketMenu.h"
+#include "story/Character.h"
+#include "story/ChoiceItem.h"
+#include "story/GameText.h"
 #include "story/LabelAttributedBMFontLoader.h"
+#include "story/QuestionUI.h"
 
 namespace {
 
@@ -77,14 +81,18 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
+    library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ShopUI", engine::GenericNodeLoader<ShopUI>::create());
     library->registerNodeLoader("NotEnoughRuby", engine::GenericNodeLoader<NotEnoughRuby>::create());
     library->registerNodeLoader("NotEnoughTicket", engine::GenericNodeLoader<NotEnoughTicket>::create());
     library->registerNodeLoader("ShopContent", engine::GenericNodeLoader<ShopContent>::create());
     library->registerNodeLoader("ShopItem", engine::GenericNodeLoader<ShopItem>::create());
+    library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
     library->registerNodeLoader("ConsumeRubyUI", engine::GenericNodeLoader<ConsumeRubyUI>::create());
+    library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
     library->registerNodeLoader("TicketMenu", engine::GenericNodeLoader<TicketMenu>::create());
     library->registerNodeLoader("ExchangeMenu", engine::GenericNodeLoader<ExchangeMenu>::create());
     library->registerNodeLoader("ConsumeTicket", engine::GenericNodeLoader<ConsumeTicket>::create());
