@@ -8,6 +8,7 @@
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
 #include "engine/text/Label.h"
+#include "framework/KRUIManager.h"
 #include "framework/SceneManager.h"
 #include "net/ApiManager.h"
 #include "story/ChoiceItem.h"
@@ -209,7 +210,14 @@ void QuestionUI::_answer(int question, int number) {
 }
 
 void QuestionUI::_openNotEnoughRuby(const std::function<void()>& closed) {
-    closed();
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    if (ui == nullptr || ui->beginDialog("game/not_enough_ruby.ccbi", closed) == nullptr) {
+        closed();
+    }
 }
 
-void QuestionUI::_openShop() {}
+void QuestionUI::_openShop() {
+    if (kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance) {
+        ui->beginDialog("shop.ccbi", nullptr);
+    }
+}

@@ -24,10 +24,10 @@ class ChoiceItem;
 // a free answer plays its "pressed" look and then takes it; a premium answer is bought first
 // (ChoiceItem::choice) and taken once the server granted it; when the server refuses, the rubies
 // and the question stay as they were and the player may choose again. Without enough rubies the
-// panel is to offer more (the not-enough-rubies dialog of the economy's screens, not there yet:
-// meanwhile the question is simply offered again). While a tap is being handled the panel
-// ignores every other tap. The first question ever, and the first question with a premium
-// answer after it, explain themselves once in a popup. Main thread only.
+// panel offers more (the not-enough-rubies notice, which leads to the shop) and the question stays
+// open. While a tap is being handled the panel ignores every other tap. The first question
+// ever, and the first question with a premium answer after it, explain themselves once in a
+// popup. Main thread only.
 class QuestionUI : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
     static constexpr int kChoiceCount = 3;
@@ -74,11 +74,11 @@ private:
     void _answer(int question, int number);
     void _refreshRubyNum();
     void _showTutorial(bool premiumOnOffer);
-    // Offers rubies when the player holds too few for a premium answer; `closed` runs once the
-    // offer is over. The offer belongs to the economy's screens and is not shown yet: until then
-    // the question is offered again at once.
+    // Offers rubies when the player holds too few for a premium answer: the notice
+    // "game/not_enough_ruby.ccbi", with its way to the shop; `closed` runs once it has closed (at
+    // once when it cannot be shown).
     void _openNotEnoughRuby(const std::function<void()>& closed);
-    // Opens the shop; the economy's screens are not there yet and the tap only sounds.
+    // Opens the shop dialog "shop.ccbi".
     void _openShop();
 
     engine::RefPtr<ChoiceItem> m_choice1;

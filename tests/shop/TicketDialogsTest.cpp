@@ -16,6 +16,8 @@
 #include "shop/ShopItem.h"
 #include "shop/ShopUI.h"
 #include "shop/TicketMenu.h"
+#include "story/ChoiceItem.h"
+#include "story/QuestionUI.h"
 
 namespace kestro_test {
 namespace {
@@ -466,6 +468,50 @@ TEST_F(TicketDialogsTest, RubiesReceivedShowsTheCountAsItArrives) {
     tapButton(notice, 1);
     step(30);
     EXPECT_EQ(topDialog<GetRubyUI>(), nullptr);
+}
+
+// The question panel of a story: a premium answer the player cannot pay for opens the
+// not-enough-rubies notice, whose shop button leads to the rubies; the question stays open. The
+// panel's own shop button opens the shop.
+TEST_F(TicketDialogsTest, QuestionPanelOffersRubiesWhenAnAnswerCostsMoreThanThePlayerHolds) {
+    describeProducts();
+    kestro::KRResourceManager::s_pInstance->loadCcbi("game/question.ccbi", 1);
+    TutorialManager::getInstance()->setFlags(QuestionUI::kTutorialChoice |
+                                             QuestionUI::kTutorialPremiumChoice);
+    auto* question = dynamic_cast<QuestionUI*>(
+        kestro::KRResourceManager::s_pInstance->createNodeFromResource("game/question.ccbi", "ccbi_files/"));
+    ASSERT_NE(question, nullptr);
+    kestro::KRUIManager::s_pInstance->getGameLayer()->addChild(question);
+    const int held = status()->getRubyNum();
+    question->setChoice({{"Nod", 4, 3, 0, ""}, {"Tell her everything", 6, 5, held + 1, "e2c3.more"}});
+    step(2);
+
+    ASSERT_TRUE(tapButton(question, -2));
+    step(40);
+    NotEnoughRuby* notice = topDialog<NotEnoughRuby>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(question->isBusy());
+    ShopUI::s_defaultShopType = ShopContent::kTabExchange;
+    tapButton(notice, 1);
+    step(10);
+    EXPECT_EQ(topDialog<NotEnoughRuby>(), nullptr);
+    ShopUI* shop = topDialog<ShopUI>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getShownTab(), ShopContent::kTabRuby);
+    EXPECT_FALSE(question->isBusy());
+    EXPECT_FALSE(question->isChoiced());
+    closeShop();
+
+    ShopUI::s_defaultShopType = ShopContent::kTabTicket;
+    ASSERT_TRUE(tapButton(question, 2));
+    step(3);
+    shop = topDialog<ShopUI>();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getShownTab(), ShopContent::kTabTicket);
+    closeShop();
+    EXPECT_FALSE(question->isChoiced());
+    EXPECT_EQ(status()->getRubyNum(), held);
+    question->removeFromParent();
 }
 
 }  // namespace
