@@ -17,7 +17,6 @@
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
-#include "shop/GetRubyUI.h"
 #include "shop/NotEnoughRuby.h"
 #include "shop/NotEnoughTicket.h"
 #include "shop/ShopContent.h"
@@ -82,7 +81,6 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
-    library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ShopUI", engine::GenericNodeLoader<ShopUI>::create());
     library->registerNodeLoader("NotEnoughRuby", engine::GenericNodeLoader<NotEnoughRuby>::create());

@@ -70,8 +70,8 @@ protected:
             "Loading", engine::GenericNodeLoader<BusyOverlay>::create());
         for (const char* layout :
              {"shop.ccbi", "shop_item.ccbi", "shop_content.ccbi", "loading.ccbi", "consume_ruby.ccbi",
-              "get_ruby.ccbi", "game/consume_ticket.ccbi", "game/not_enough_ruby.ccbi",
-              "game/not_enough_ticket.ccbi", "game/ticket_menu.ccbi", "game/exchange.ccbi"}) {
+              "game/consume_ticket.ccbi", "game/not_enough_ruby.ccbi", "game/not_enough_ticket.ccbi",
+              "game/ticket_menu.ccbi", "game/exchange.ccbi"}) {
             kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
         }
         MasterDataManager::getInstance()->loadMasterData();

@@ -1,7 +1,7 @@
 // The dialogs through which the player spends and replenishes tickets, rubies and points, driven
 // by taps, with the server deciding every balance: the ruby and ticket confirmations, the
-// not-enough notices and their way to the shop, the out-of-tickets menu, the points exchange and
-// the notice of rubies received.
+// not-enough notices and their way to the shop (also from a story's question panel), the
+// out-of-tickets menu and the points exchange.
 #include "ShopFixture.h"
 
 #include "data/MessageFormat.h"
@@ -9,7 +9,6 @@
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
-#include "shop/GetRubyUI.h"
 #include "shop/NotEnoughRuby.h"
 #include "shop/NotEnoughTicket.h"
 #include "shop/ShopContent.h"
@@ -451,23 +450,6 @@ TEST_F(TicketDialogsTest, ExchangeBuysEndingTicketsThroughTheStore) {
     EXPECT_EQ(status()->getEndingTicketNum(), 1);
     EXPECT_TRUE(showsText(menu, "1"));
     EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
-}
-
-TEST_F(TicketDialogsTest, RubiesReceivedShowsTheCountAsItArrives) {
-    GetRubyUI* notice = openDialog<GetRubyUI>("get_ruby.ccbi");
-    ASSERT_NE(notice, nullptr);
-    const int held = status()->getRubyNum();
-    EXPECT_TRUE(showsText(notice, std::to_string(held)));
-    EXPECT_TRUE(showsText(notice, text("MS_GET_RUBY")));
-    status()->setRubyNum(held + 3);
-    step(kRedrawFrames);
-    EXPECT_TRUE(showsText(notice, std::to_string(held + 3)));
-    tap(kOutside);
-    step(5);
-    ASSERT_EQ(topDialog<GetRubyUI>(), notice);
-    tapButton(notice, 1);
-    step(30);
-    EXPECT_EQ(topDialog<GetRubyUI>(), nullptr);
 }
 
 // The question panel of a story: a premium answer the player cannot pay for opens the
