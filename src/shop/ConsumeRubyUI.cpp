@@ -52,16 +52,10 @@ bool ConsumeRubyUI::onRegisterVariable(engine::Ref* target, const char* name, en
         shop_support::useGameFont(m_message.get());
         return true;
     }
-    if (std::strcmp(name, "consume_ruby") == 0) {
-        return bindMember(m_consume_ruby, node);
-    }
-    if (std::strcmp(name, "ruby_num") == 0) {
-        return bindMember(m_ruby_num, node);
-    }
-    if (std::strcmp(name, "two_button_node") == 0) {
-        return bindMember(m_two_button_node, node);
-    }
-    return shop_support::translateMember(name, node, "title");
+    return shop_support::bindNamed<engine::Label>(
+               name, node, {{"consume_ruby", &m_consume_ruby}, {"ruby_num", &m_ruby_num}}) ||
+           shop_support::bindNamed<engine::Node>(name, node, {{"two_button_node", &m_two_button_node}}) ||
+           shop_support::translateMember(name, node, "title");
 }
 
 void ConsumeRubyUI::setMessage(const std::string& text) {

@@ -47,14 +47,11 @@ bool ConsumeTicket::onRegisterVariable(engine::Ref* target, const char* name, en
     if (target != this || name == nullptr) {
         return false;
     }
-    if (shop_support::collectButton(m_buttons, name, node)) {
+    if (shop_support::collectButton(m_buttons, name, node) ||
+        shop_support::bindNamed<engine::Label>(name, node,
+                                               {{"story_ticket_label", &m_story_ticket_label},
+                                                {"ending_ticket_label", &m_ending_ticket_label}})) {
         return true;
-    }
-    if (std::strcmp(name, "story_ticket_label") == 0) {
-        return shop_support::bindMember(m_story_ticket_label, node);
-    }
-    if (std::strcmp(name, "ending_ticket_label") == 0) {
-        return shop_support::bindMember(m_ending_ticket_label, node);
     }
     if (!shop_support::translateMember(name, node, "title")) {
         return false;

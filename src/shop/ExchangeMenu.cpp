@@ -63,19 +63,13 @@ bool ExchangeMenu::onRegisterVariable(engine::Ref* target, const char* name, eng
     if (target != this || name == nullptr) {
         return false;
     }
-    using shop_support::bindMember;
     using shop_support::hasPrefix;
-    if (shop_support::collectButton(m_buttons, name, node)) {
+    if (shop_support::collectButton(m_buttons, name, node) ||
+        shop_support::bindNamed<engine::Label>(name, node,
+                                               {{"story_ticket_label", &m_story_ticket_label},
+                                                {"ending_ticket_label", &m_ending_ticket_label},
+                                                {"point_label", &m_point_label}})) {
         return true;
-    }
-    if (std::strcmp(name, "story_ticket_label") == 0) {
-        return bindMember(m_story_ticket_label, node);
-    }
-    if (std::strcmp(name, "ending_ticket_label") == 0) {
-        return bindMember(m_ending_ticket_label, node);
-    }
-    if (std::strcmp(name, "point_label") == 0) {
-        return bindMember(m_point_label, node);
     }
     auto* label = dynamic_cast<engine::Label*>(node);
     const bool storyDesc = hasPrefix(name, "story_ticket_desc");

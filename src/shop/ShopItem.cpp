@@ -56,26 +56,12 @@ bool ShopItem::onRegisterVariable(engine::Ref* target, const char* name, engine:
     if (target != this || name == nullptr) {
         return false;
     }
-    using shop_support::bindMember;
-    if (std::strcmp(name, "ticket") == 0) {
-        return bindMember(m_ticket, node);
-    }
-    if (std::strcmp(name, "ruby") == 0) {
-        return bindMember(m_ruby, node);
-    }
-    if (std::strcmp(name, "ending_ticket") == 0) {
-        return bindMember(m_ending_ticket, node);
-    }
-    if (std::strcmp(name, "num") == 0) {
-        return bindMember(m_num, node);
-    }
-    if (std::strcmp(name, "price") == 0) {
-        return bindMember(m_price, node);
-    }
-    if (std::strcmp(name, "description") == 0) {
-        return bindMember(m_description, node);
-    }
-    return false;
+    return shop_support::bindNamed<engine::Node>(name, node,
+                                                 {{"ticket", &m_ticket},
+                                                  {"ruby", &m_ruby},
+                                                  {"ending_ticket", &m_ending_ticket},
+                                                  {"description", &m_description}}) ||
+           shop_support::bindNamed<engine::Label>(name, node, {{"num", &m_num}, {"price", &m_price}});
 }
 
 void ShopItem::_showIcon(int assetId) {

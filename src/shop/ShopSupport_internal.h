@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/RefPtr.h"
@@ -68,6 +70,19 @@ public:
 private:
     float m_left = kLabelRefreshInterval;
 };
+
+// Holds `node` in the slot named `name` among `slots`; false when no slot has the name or the node
+// is not a T.
+template <class T>
+bool bindNamed(const char* name, engine::Node* node,
+               std::initializer_list<std::pair<const char*, engine::RefPtr<T>*>> slots) {
+    for (const auto& [slotName, slot] : slots) {
+        if (std::strcmp(name, slotName) == 0) {
+            return bindMember(*slot, node);
+        }
+    }
+    return false;
+}
 
 // Adds a "krButton" member to the list; false for other names and nodes.
 bool collectButton(ButtonList& buttons, const char* name, engine::Node* node);

@@ -91,14 +91,11 @@ bool ShopUI::onRegisterVariable(engine::Ref* target, const char* name, engine::N
     if (shop_support::collectButton(m_buttons, name, node)) {
         return true;
     }
-    if (std::strcmp(name, "story_label") == 0) {
-        return bindMember(m_story_label, node);
-    }
-    if (std::strcmp(name, "ruby_label") == 0) {
-        return bindMember(m_ruby_label, node);
-    }
-    if (std::strcmp(name, "point_label") == 0) {
-        return bindMember(m_point_label, node);
+    if (shop_support::bindNamed<engine::Label>(name, node,
+                                               {{"story_label", &m_story_label},
+                                                {"ruby_label", &m_ruby_label},
+                                                {"point_label", &m_point_label}})) {
+        return true;
     }
     if (std::strcmp(name, "shop_content") == 0) {
         return bindMember(m_shop_content, node);

@@ -49,18 +49,12 @@ bool TicketMenu::onRegisterVariable(engine::Ref* target, const char* name, engin
     if (target != this || name == nullptr) {
         return false;
     }
-    using shop_support::bindMember;
-    if (shop_support::collectButton(m_buttons, name, node)) {
+    if (shop_support::collectButton(m_buttons, name, node) ||
+        shop_support::bindNamed<engine::Label>(name, node,
+                                               {{"point_label", &m_point_label},
+                                                {"story_ticket_label", &m_story_ticket_label},
+                                                {"ending_ticket_label", &m_ending_ticket_label}})) {
         return true;
-    }
-    if (std::strcmp(name, "point_label") == 0) {
-        return bindMember(m_point_label, node);
-    }
-    if (std::strcmp(name, "story_ticket_label") == 0) {
-        return bindMember(m_story_ticket_label, node);
-    }
-    if (std::strcmp(name, "ending_ticket_label") == 0) {
-        return bindMember(m_ending_ticket_label, node);
     }
     return shop_support::translateMember(name, node, "title");
 }
