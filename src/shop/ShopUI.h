@@ -1,11 +1,10 @@
-// src/shop: purchases, currencies and rewards on screen: the shop dialog with its list and rows,
-// the notice of rubies received, and the dialogs through which the player spends and replenishes
-// story tickets, ending tickets, rubies and points. Builds on src/framework (layout classes,
-// buttons, dialogs and popups), src/data (products, exchange items, messages and constants of
-// the master data; the player's balances), src/net (the server requests of ApiManager, which is
-// authoritative for every balance) and src/story (GameManager: sounds, the current page, the
-// story flags). The store purchase flow, the offer wall and video ads are reached through
-// ShopServices only.
+// The screens of src/shop: the shop dialog with its list and rows, and the dialogs through which
+// the player spends and replenishes story tickets, ending tickets, rubies and points (the
+// purchase flow itself is KRPurchaseManager's). They build on src/framework (layout classes,
+// buttons, dialogs and popups), src/data (products, exchange items, messages and constants; the
+// player's balances), src/net (ApiManager's requests: the server decides every balance) and
+// src/story (GameManager: sounds, the current page, the story flags). The purchase flow, the
+// offer wall and video ads are reached through ShopServices only.
 #pragma once
 
 #include <vector>
