@@ -1,31 +1,28 @@
-// server: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
-// OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status", its own page-encrypted
-// SQLite storage (ServerStore). It reads the same settings file as the game (engine::Config)
-// for the consumer credentials and its database pass phrase, and reports through the engine's
-// log; nothing else of the engine. Depends on cpp-httplib, OpenSSL, cJSON and SQLite3 Multiple
-// Ciphers.
+// server: the reference game server. It speaks the game's protocol over HTTP (HttpServer, our
+// layer over libmicrohttpd): OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status",
+// its own page-encrypted SQLite storage (ServerStore). It reads the same settings file as the
+// game (engine::Config) for the consumer credentials and its database pass phrase, and reports
+// through the engine's log; nothing else of the engine. Depends on libmicrohttpd, OpenSSL,
+// cJSON and SQLite3 Multiple Ciphers.
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
-//   /control/...    loopback-only test control, present only when enabled: queue failures for
-//                   the next answers (FaultInjector), shift the clock (ServerClock), read state.
+//   /control/...    test control, present only when enabled, answered only to a loopback peer
+//                   that names a loopback Host (so that a web page the browser of this machine
+//                   shows cannot reach it): queue failures for the next answers
+//                   (FaultInjector), shift the clock (ServerClock), read state.
 #pragma once
 
 #include "server/AuthEndpoint_internal.h"
 #include "server/FaultInjector_internal.h"
+#include "server/HttpServer.h"
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
 
-#include <functional>
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace server {
 
@@ -50,25 +47,26 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Opens the database and binds the port. Returns false, with one line on stderr, when
-    // either fails.
+    // Opens the database and starts answering on the port (on threads of the HTTP layer).
+    // Returns false, with one line in the log, when the pass phrase is empty (the database would
+    // not be encrypted), or the database cannot be opened, or the port cannot be bound.
     bool start();
     // The bound port (after a successful start).
-    int port() const { return m_port; }
-    // Answers requests until stop(); returns false when the server could not listen.
+    int port() const { return m_http.port(); }
+    // Waits until stop(); returns false when the server was not started.
     bool run();
-    // Thread-safe; makes run() return.
+    // Stops answering and closes every connection; thread-safe; makes run() return.
     void stop();
     // Closes the database (thread-safe); requests still running then fail cleanly.
     void closeStorage() { m_store.close(); }
 
 private:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
     void installRoutes();
     // Answers a game endpoint, unless a queued fault takes the answer's place.
-    void answerGame(const httplib::Request& req, httplib::Response& res, const Handler& handler);
+    HttpResponse answerGame(const HttpRequest& request, const HttpServer::Handler& handler);
     void installControl();
+    // A control handler behind its guard: 403 unless both the peer and the Host are loopback.
+    static HttpServer::Handler controlOnly(HttpServer::Handler handler);
 
     Options m_options;
     std::string m_databasePassphrase;
@@ -77,8 +75,14 @@ private:
     FaultInjector m_faults;
     OAuthVerifier m_verifier;
     AuthEndpoint m_auth;
-    std::unique_ptr<httplib::Server> m_http;
-    int m_port = 0;
+    HttpServer m_http;
+    std::mutex m_runMutex;
+    std::condition_variable m_runEnded;
+    bool m_started = false;
+    bool m_stopped = false;
 };
+
+// "127.0.0.1", "localhost" or "[::1]" (any case), each with or without ":port".
+bool isLoopbackHost(const std::string& host);
 
 }  // namespace server

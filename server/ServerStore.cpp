@@ -46,6 +46,12 @@ ServerStore::~ServerStore() {
 
 bool ServerStore::open(const std::string& path, const std::string& passphrase) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Without a pass phrase SQLite3 Multiple Ciphers writes plain pages: the token secrets would
+    // lie on disk in the clear.
+    if (passphrase.empty()) {
+        engine::logError("kestro-server", "cannot open database %s: the pass phrase is empty", path.c_str());
+        return false;
+    }
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -55,8 +61,7 @@ bool ServerStore::open(const std::string& path, const std::string& passphrase) {
         m_db = nullptr;
         return false;
     }
-    if (!passphrase.empty() &&
-        sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
+    if (sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
         engine::logError("kestro-server", "cannot key database %s", path.c_str());
         sqlite3_close(m_db);
         m_db = nullptr;
