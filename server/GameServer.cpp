@@ -18,8 +18,7 @@ HttpResponse badRequest(const std::string& reason) {
     return HttpResponse::text(400, reason + "\n");
 }
 
-}  // namespace
-
+// "127.0.0.1", "localhost" or "[::1]" (any case), each with or without ":port".
 bool isLoopbackHost(const std::string& host) {
     std::string lower;
     for (char c : host) {
@@ -42,6 +41,8 @@ bool isLoopbackHost(const std::string& host) {
     }
     return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
+
+}  // namespace
 
 GameServer::GameServer(Options options, const std::string& consumerKey, const std::string& consumerSecret,
                        const std::string& databasePassphrase)

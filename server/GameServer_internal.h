@@ -82,7 +82,4 @@ private:
     bool m_stopped = false;
 };
 
-// "127.0.0.1", "localhost" or "[::1]" (any case), each with or without ":port".
-bool isLoopbackHost(const std::string& host);
-
 }  // namespace server

@@ -4,9 +4,8 @@
 #include "server/GameServer_internal.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,8 +75,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Every connection holds a descriptor; the HTTP layer may hold up to its connection limit.
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < descriptors.rlim_max) {
+        descriptors.rlim_cur = descriptors.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+
     // SIGINT and SIGTERM are taken by a thread of their own, which stops the server cleanly;
-    // they are blocked before the HTTP workers start so that only that thread receives them.
+    // they are blocked before the HTTP layer's threads start so that only that thread receives
+    // them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -90,26 +97,17 @@ int main(int argc, char** argv) {
     if (!gameServer.start()) {
         return 1;
     }
-    // Idle keep-alive connections would hold the HTTP workers for seconds after stop(); once the
-    // listener is closed they carry no work, so the process ends without waiting for them.
-    static std::atomic<bool> finished{false};
+    // stop() sends what is being answered (a held-back answer at once) and closes every
+    // connection, idle ones included, so the process ends promptly.
     std::thread stopper([&gameServer, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
         gameServer.stop();
-        for (int i = 0; i < 20 && !finished.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!finished.load()) {
-            gameServer.closeStorage();
-            std::_Exit(0);
-        }
     });
-    stopper.detach();
 
     std::printf("kestro-server: listening on http://%s:%d\n", options.host.c_str(), gameServer.port());
     std::fflush(stdout);
     bool served = gameServer.run();
-    finished.store(true);
+    stopper.join();
     return served ? 0 : 1;
 }

@@ -82,6 +82,7 @@ public:
 
     bool running() const { return m_port > 0; }
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
