@@ -199,7 +199,8 @@ bool HttpGate::acceptAll() {
 }
 
 void HttpGate::examine(int socket) {
-    std::vector<char> buffer(m_settings.maxHead + 1);
+    std::vector<char>& buffer = m_peekBuffer;
+    buffer.resize(m_settings.maxHead + 1);
     ssize_t got = recv(socket, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         drop(socket);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace server {
 
@@ -78,7 +79,9 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_stopMutex;
     std::thread m_thread;
-    std::map<int, Waiting> m_waiting;  // touched by the gate's thread only
+    // Touched by the gate's thread only.
+    std::map<int, Waiting> m_waiting;
+    std::vector<char> m_peekBuffer;
 };
 
 }  // namespace server

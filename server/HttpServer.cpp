@@ -137,6 +137,8 @@ struct HttpServer::Impl {
         // Body bytes received, kept or not; once past the body limit they are only counted.
         size_t received = 0;
         bool tooLarge = false;
+        // The share of bodiesInFlight this request holds (the bytes of its body kept).
+        size_t held = 0;
     };
 
     Impl(std::string serverName, Limits serverLimits) : name(std::move(serverName)), limits(serverLimits) {}
@@ -172,6 +174,7 @@ struct HttpServer::Impl {
     std::unique_ptr<HttpGate> gate;
     WorkerPool workers;
     std::atomic<size_t> admitted{0};
+    std::atomic<size_t> bodiesInFlight{0};
     // Connections handed to the library whose start it has not yet reported, by socket.
     std::mutex admittingMutex;
     std::map<int, ConnectionInfo> admitting;
@@ -203,8 +206,13 @@ MHD_Result HttpServer::Impl::onRequest(void* server, MHD_Connection* connection,
     return static_cast<Impl*>(server)->answer(connection, url, method, upload, uploadSize, context);
 }
 
-void HttpServer::Impl::onCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-    delete static_cast<Exchange*>(*context);
+void HttpServer::Impl::onCompleted(void* server, MHD_Connection*, void** context,
+                                   MHD_RequestTerminationCode) {
+    Exchange* exchange = static_cast<Exchange*>(*context);
+    if (exchange) {
+        static_cast<Impl*>(server)->bodiesInFlight -= exchange->held;
+        delete exchange;
+    }
     *context = nullptr;
 }
 
@@ -347,9 +355,6 @@ MHD_Result HttpServer::Impl::begin(Exchange& exchange, const char* url, const ch
             return refuseNow(exchange, 413, "declared body of " + std::to_string(declared) + " bytes");
         }
         exchange.tooLarge = declared > limits.maxBody;
-        if (!exchange.tooLarge) {
-            request.body.reserve(declared);
-        }
     }
     return MHD_YES;
 }
@@ -370,8 +375,18 @@ MHD_Result HttpServer::Impl::receive(Exchange& exchange, const char* upload, siz
     if (exchange.received > limits.maxBody && !exchange.tooLarge) {
         exchange.tooLarge = true;
         std::string().swap(exchange.request.body);
+        bodiesInFlight -= exchange.held;
+        exchange.held = 0;
     }
     if (!exchange.tooLarge) {
+        if (bodiesInFlight.fetch_add(*uploadSize) + *uploadSize > limits.maxBodiesInFlight) {
+            bodiesInFlight -= *uploadSize;
+            refusalLog().refused(
+                "%s: closed a connection from %s: the bodies being received reached %zu bytes", name.c_str(),
+                exchange.request.remoteAddress.c_str(), limits.maxBodiesInFlight);
+            return MHD_NO;
+        }
+        exchange.held += *uploadSize;
         exchange.request.body.append(upload, *uploadSize);
     }
     *uploadSize = 0;

@@ -13,7 +13,8 @@
 //  - The library reads the body as it arrives and the layer counts every byte, whatever the
 //    transfer form (declared length or chunked). Bytes past the body limit are not kept: such a
 //    request is answered 413 once its body has ended, or at once when it declares more than 16
-//    times the limit; a body that runs past 16 times the limit has its connection closed. The
+//    times the limit; a body that runs past 16 times the limit has its connection closed, and so
+//    has one that would take the bodies held at once past their shared budget. The
 //    whole request must have arrived within the request deadline of its connection's start, and
 //    a connection silent for the idle timeout is closed.
 //  - Complete requests are answered by a small pool of workers; an answer held back on purpose
@@ -98,6 +99,9 @@ public:
     struct Limits {
         // Longest request body, in bytes, whatever its transfer form.
         size_t maxBody = 1024 * 1024;
+        // Bytes of all the bodies being received or waiting for their answer, together; a body
+        // that would go past this has its connection closed.
+        size_t maxBodiesInFlight = 256 * 1024 * 1024;
         // Longest request head (request line and header lines), in bytes, and most header lines.
         size_t maxHead = 16 * 1024;
         size_t maxHeaderLines = 64;

@@ -213,6 +213,30 @@ TEST(HttpServer, BodiesAreBoundedInEveryTransferForm) {
     EXPECT_EQ(calls.load(), 2);
 }
 
+// All bodies being received share one budget: a body that would overdraw it has its connection
+// closed, and the bytes of finished requests are given back.
+TEST(HttpServer, BodiesShareOneBudget) {
+    HttpServer::Limits limits = smallLimits();
+    limits.maxBodiesInFlight = 1500;
+    HttpServer http("test", limits);
+    http.post("/b",
+              [](const HttpRequest& r) { return HttpResponse::text(200, std::to_string(r.body.size())); });
+    ASSERT_TRUE(http.start("127.0.0.1", 0));
+    const std::string head = "POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n";
+    engine::LogCapture log;
+    RawConnection first(http.port());
+    ASSERT_TRUE(first.send(head + std::string(800, 'a')));
+    EXPECT_EQ(first.readAll(std::chrono::milliseconds(300)), "");
+    RawConnection second(http.port());
+    second.send(head + std::string(1000, 'b'));
+    EXPECT_EQ(statusOf(second.readAll()), 0);
+    ASSERT_TRUE(first.send(std::string(200, 'a')));
+    EXPECT_EQ(bodyOf(first.readAll()), "1000");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bodyOf(roundTrip(http, head + std::string(1000, 'c'))), "1000") << i;
+    }
+}
+
 // With one worker and a two-second deadline: idle and slow connections wait without holding the
 // worker, and are answered 408 once their deadline has passed; a body that trickles in is cut
 // off at the deadline too.
