@@ -5,18 +5,18 @@
 // How a connection is served, and what bounds it:
 //  - An accepting thread holds each new connection until its request head (request line and
 //    header lines) has arrived whole, reading it without taking it off the socket. Idle and slow
-//    connections wait there at the cost of a socket; no thread waits on them. A head that does not
-//    arrive whole within the request deadline is answered 408; one with a NUL (which the library
-//    would keep as a shorter text), a lone CR or a folded header line is answered 400; one longer
-//    than the head limit or
-//    with more header lines than allowed is answered 431. Clean heads go to the HTTP library.
+//    connections wait there at the cost of a socket; no thread waits on them. A head that does
+//    not arrive whole within the request deadline is answered 408; one with a NUL (which the
+//    library would keep as a shorter text), a lone CR or a folded header line is answered 400;
+//    one longer than the head limit or with more header lines than allowed is answered 431.
+//    Clean heads go to the HTTP library.
 //  - The library reads the body as it arrives and the layer counts every byte, whatever the
 //    transfer form (declared length or chunked). Bytes past the body limit are not kept: such a
 //    request is answered 413 once its body has ended, or at once when it declares more than 16
-//    times the limit; a body that runs past 16 times the limit has its connection closed, and so
-//    has one that would take the bodies held at once past their shared budget. The
-//    whole request must have arrived within the request deadline of its connection's start, and
-//    a connection silent for the idle timeout is closed.
+//    times the limit; a body that runs past 16 times the limit has its connection closed, and
+//    so has one that would take the bodies held at once past their shared budget. The whole
+//    request must have arrived within the request deadline of its connection's start, and a
+//    connection silent for the idle timeout is closed.
 //  - Complete requests are answered by a small pool of workers; an answer held back on purpose
 //    (HttpResponse::delayMs) waits on a timer, not on a worker.
 //  - Every answer closes its connection, so that each request's head passes the checks above.
