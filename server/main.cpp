@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--db" && hasValue) {
             options.databasePath = argv[++i];
         } else if (arg == "--config" && hasValue) {
-            if (!engine::Config::loadShared(argv[++i])) {
+            if (!engine::Config::loadInstance(argv[++i])) {
                 return 2;
             }
         } else {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const engine::Config& config = engine::Config::shared();
+    const engine::Config& config = engine::Config::getInstance();
     std::string consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
     std::string consumerSecret = config.get("KESTRO_OAUTH_CONSUMER_SECRET");
     if (consumerKey.empty() || consumerSecret.empty()) {

@@ -25,7 +25,7 @@ struct HttpClient::Transfer {
     HttpRequest* request = nullptr;
     Scheduler* scheduler = nullptr;
     std::string url;
-    HttpRequest::Type type = HttpRequest::Type::GET;
+    HttpRequest::Type type = HttpRequest::Type::Get;
     std::vector<char> body;
     curl_slist* headers = nullptr;
     int connectTimeout = 0;
@@ -84,8 +84,7 @@ void HttpClient::destroyInstance() {
 }
 
 HttpClient::HttpClient() {
-    static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)curlReady;
+    [[maybe_unused]] static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     m_multi = curl_multi_init();
     m_worker = std::thread([this] { runWorker(); });
 }
@@ -170,15 +169,15 @@ void HttpClient::runWorker() {
             curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->responseHeaders);
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
             switch (transfer->type) {
-                case HttpRequest::Type::GET:
+                case HttpRequest::Type::Get:
                     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
                     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
                     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
                     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
                     break;
-                case HttpRequest::Type::POST:
-                case HttpRequest::Type::PUT:
-                case HttpRequest::Type::DELETE:
+                case HttpRequest::Type::Post:
+                case HttpRequest::Type::Put:
+                case HttpRequest::Type::Delete:
                     // POSTFIELDS with an explicit size: the bytes as given, "Content-Length: 0"
                     // for an empty body.
                     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -186,9 +185,9 @@ void HttpClient::runWorker() {
                                      static_cast<curl_off_t>(transfer->body.size()));
                     curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
                                      transfer->body.empty() ? "" : transfer->body.data());
-                    if (transfer->type == HttpRequest::Type::PUT) {
+                    if (transfer->type == HttpRequest::Type::Put) {
                         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-                    } else if (transfer->type == HttpRequest::Type::DELETE) {
+                    } else if (transfer->type == HttpRequest::Type::Delete) {
                         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
                     }
                     break;

@@ -74,6 +74,18 @@ bool FontFreeType::loadGlyph(char32_t codePoint) const {
     return FT_Load_Char(m_face->handle, codePoint, FT_LOAD_DEFAULT) == 0;
 }
 
+bool FontFreeType::hasGlyph(char32_t codePoint) const {
+    return FT_Get_Char_Index(m_face->handle, codePoint) != 0;
+}
+
+std::string FontFreeType::getFamilyName() const {
+    return m_face->handle->family_name != nullptr ? m_face->handle->family_name : "";
+}
+
+bool FontFreeType::isBold() const {
+    return (m_face->handle->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+}
+
 bool FontFreeType::renderGlyph(char32_t codePoint, Bitmap& out) const {
     if (FT_Load_Char(m_face->handle, codePoint, FT_LOAD_RENDER) != 0) {
         return false;

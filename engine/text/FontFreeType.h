@@ -31,6 +31,12 @@ public:
     bool renderGlyph(char32_t codePoint, Bitmap& out) const;
     // Loads the glyph outline's metrics without rendering (what raw glyph loading costs).
     bool loadGlyph(char32_t codePoint) const;
+    // Whether the face has a glyph of its own for `codePoint` (renderGlyph draws the
+    // missing-glyph box for the others).
+    bool hasGlyph(char32_t codePoint) const;
+    // The face's family name ("" when it names none) and whether it is a bold face.
+    std::string getFamilyName() const;
+    bool isBold() const;
 
     float getLineHeight() const { return m_lineHeight; }
     float getAscender() const { return m_ascender; }
