@@ -46,7 +46,7 @@ int runServer(const kestro_test::TempDirectory& dir, const std::string& settings
 }  // namespace
 
 TEST(ServerProgram, RefusesToStartWithAnEmptyPassPhrase) {
-    const engine::Config& shared = engine::Config::shared();
+    const engine::Config& shared = engine::Config::getInstance();
     const std::string credentials =
         "KESTRO_OAUTH_CONSUMER_KEY=" + shared.get("KESTRO_OAUTH_CONSUMER_KEY") +
         "\nKESTRO_OAUTH_CONSUMER_SECRET=" + shared.get("KESTRO_OAUTH_CONSUMER_SECRET") + "\n";
