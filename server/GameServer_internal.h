@@ -57,8 +57,6 @@ public:
     bool run();
     // Stops answering and closes every connection; thread-safe; makes run() return.
     void stop();
-    // Closes the database (thread-safe); requests still running then fail cleanly.
-    void closeStorage() { m_store.close(); }
 
 private:
     void installRoutes();
