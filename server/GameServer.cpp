@@ -1,6 +1,7 @@
 #include "server/GameServer_internal.h"
 
 #include "engine/base/Log.h"
+#include "server/GameControl_internal.h"
 #include "server/RefusalLog.h"
 #include "server/ServerAnswer_internal.h"
 
@@ -44,13 +45,28 @@ bool isLoopbackHost(const std::string& host) {
 
 }  // namespace
 
+std::string gameDatabasePath(const GameServer::Options& options) {
+    if (!options.gameDatabasePath.empty()) {
+        return options.gameDatabasePath;
+    }
+    const std::string& path = options.databasePath;
+    const bool hasExtension = path.size() > 3 && path.compare(path.size() - 3, 3, ".db") == 0;
+    return (hasExtension ? path.substr(0, path.size() - 3) : path) + "-game.db";
+}
+
 GameServer::GameServer(Options options, const std::string& consumerKey, const std::string& consumerSecret,
                        const std::string& databasePassphrase)
     : m_options(std::move(options)),
       m_databasePassphrase(databasePassphrase),
       m_verifier(consumerKey, consumerSecret, kTimestampWindowSeconds),
       m_auth(m_verifier, m_store, m_clock),
-      m_http("game") {}
+      m_rules(m_options.settings, m_content, m_storeVerifier, m_gameStore),
+      m_api(m_verifier, m_store, m_clock, m_rules, m_options.settings),
+      m_banner(m_options.settings, m_switches),
+      m_http("game") {
+    const GameSettings& settings = m_options.settings;
+    m_switches.setMaintenance({settings.maintenance, settings.maintenanceTitle, settings.maintenanceMessage});
+}
 
 GameServer::~GameServer() {
     stop();
@@ -66,11 +82,31 @@ bool GameServer::start() {
     if (!m_store.open(m_options.databasePath, m_databasePassphrase)) {
         return false;
     }
+    if (!m_gameStore.open(gameDatabasePath(m_options), m_databasePassphrase)) {
+        m_store.close();
+        return false;
+    }
+    // Without content no chapter can be opened, and without the key no purchase is granted; the
+    // server still answers everything else.
+    const GameSettings& settings = m_options.settings;
+    std::string problem;
+    if (settings.contentPath.empty()) {
+        engine::logWarning("kestro-server",
+                           "no story content set (KESTRO_SERVER_CONTENT_DB): no chapter can be opened");
+    } else if (!m_content.load(settings.contentPath, settings.contentPassphrase, problem)) {
+        engine::logWarning("kestro-server", "story content: %s; no chapter can be opened", problem.c_str());
+    }
+    if (!m_storeVerifier.loadPublicKey(settings.storePublicKeyPath, problem)) {
+        engine::logWarning("kestro-server", "%s; no purchase can be granted", problem.c_str());
+    }
     installRoutes();
     if (m_options.controlEnabled) {
         installControl();
     }
-    if (!m_http.start(m_options.host, m_options.port)) {
+    if ((m_options.bannerPort >= 0 && !m_banner.start(m_options.host, m_options.bannerPort)) ||
+        !m_http.start(m_options.host, m_options.port)) {
+        m_banner.stop();
+        m_gameStore.close();
         m_store.close();
         return false;
     }
@@ -90,6 +126,7 @@ bool GameServer::run() {
 
 void GameServer::stop() {
     m_http.stop();
+    m_banner.stop();
     std::lock_guard<std::mutex> lock(m_runMutex);
     m_stopped = true;
     m_runEnded.notify_all();
@@ -99,11 +136,18 @@ void GameServer::installRoutes() {
     m_http.post("/auth", [this](const HttpRequest& request) {
         return answerGame(request, [this](const HttpRequest& r) { return m_auth.handle(r); });
     });
+    m_http.post("/api", [this](const HttpRequest& request) {
+        return answerGame(request, [this](const HttpRequest& r) { return m_api.handle(r); });
+    });
 }
 
 HttpResponse GameServer::answerGame(const HttpRequest& request, const HttpServer::Handler& handler) {
     FaultInjector::Fault fault;
     if (!m_faults.next(fault)) {
+        ServerSwitches::Maintenance maintenance = m_switches.maintenance();
+        if (maintenance.on) {
+            return answerStatus(100, maintenance.title, maintenance.message);
+        }
         return handler(request);
     }
     using Kind = FaultInjector::Fault::Kind;
@@ -187,6 +231,7 @@ void GameServer::installControl() {
                     cJSON_Delete(root);
                     return answerJson("{\"offset\":" + std::to_string(m_clock.offset()) + "}");
                 }));
+    installGameControl(m_http, controlOnly, m_switches, m_gameStore);
     m_http.post("/control/reset", controlOnly([this](const HttpRequest&) {
                     m_faults.clear();
                     m_clock.setOffset(0);
@@ -196,6 +241,8 @@ void GameServer::installControl() {
                    return answerJson("{\"faults\":" + std::to_string(m_faults.pending()) +
                                      ",\"devices\":" + std::to_string(m_store.deviceCount()) +
                                      ",\"nonces\":" + std::to_string(m_store.nonceCount()) +
+                                     ",\"accounts\":" + std::to_string(m_gameStore.accountCount()) +
+                                     ",\"receipts\":" + std::to_string(m_gameStore.receiptCount()) +
                                      ",\"clock_offset\":" + std::to_string(m_clock.offset()) + "}");
                }));
 }

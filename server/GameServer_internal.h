@@ -7,18 +7,31 @@
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
+//   POST /api       request lists (ApiEndpoint, then the rules of server/api over the
+//                   storage of server/storage)
+//   banner host     a second listener when a banner port is given (BannerHost)
 //   /control/...    test control, present only when enabled, answered only to a loopback peer
 //                   that names a loopback Host (so that a web page the browser of this machine
 //                   shows cannot reach it): queue failures for the next answers
-//                   (FaultInjector), shift the clock (ServerClock), read state.
+//                   (FaultInjector), shift the clock (ServerClock), read state, switch
+//                   maintenance and the banner, read an account (GameControl).
+// While maintenance is on, /auth and /api answer status 100 with its title and message.
 #pragma once
 
+#include "server/ApiEndpoint_internal.h"
 #include "server/AuthEndpoint_internal.h"
+#include "server/BannerHost_internal.h"
 #include "server/FaultInjector_internal.h"
 #include "server/HttpServer.h"
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
+#include "server/ServerSwitches_internal.h"
+#include "server/api/GameRules.h"
+#include "server/api/GameSettings.h"
+#include "server/api/StoreVerifier.h"
+#include "server/api/StoryContent.h"
+#include "server/storage/SqliteGameStore.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -32,7 +45,12 @@ public:
         std::string host = "127.0.0.1";
         int port = 0;  // 0 picks a free port
         std::string databasePath = "kestro-server.db";
+        // The players' state; "" puts it beside the database as "<name>-game.db". A file of its
+        // own, so that writes of the game and of the authentication never wait for each other.
+        std::string gameDatabasePath;
         bool controlEnabled = false;
+        int bannerPort = -1;  // -1: no banner host; 0 picks a free port
+        GameSettings settings;
     };
 
     // Seconds by which a request's timestamp may differ from the server's clock; nonces are
@@ -53,6 +71,7 @@ public:
     bool start();
     // The bound port (after a successful start).
     int port() const { return m_http.port(); }
+    int bannerPort() const { return m_banner.port(); }
     // Waits until stop(); returns false when the server was not started.
     bool run();
     // Stops answering and closes every connection; thread-safe; makes run() return.
@@ -73,11 +92,21 @@ private:
     FaultInjector m_faults;
     OAuthVerifier m_verifier;
     AuthEndpoint m_auth;
+    StoryContent m_content;
+    StoreVerifier m_storeVerifier;
+    SqliteGameStore m_gameStore;
+    ServerSwitches m_switches;
+    GameRules m_rules;
+    ApiEndpoint m_api;
+    BannerHost m_banner;
     HttpServer m_http;
     std::mutex m_runMutex;
     std::condition_variable m_runEnded;
     bool m_started = false;
     bool m_stopped = false;
 };
+
+// The players' database file of these options.
+std::string gameDatabasePath(const GameServer::Options& options);
 
 }  // namespace server

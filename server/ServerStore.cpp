@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "server/ServerCrypto_internal.h"
+#include "server/storage/SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -13,31 +14,6 @@ namespace {
 // they survive every header and JSON text unchanged.
 const size_t kTokenLength = 40;
 
-// Statement guard: finalizes on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(db));
-            m_statement = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool valid() const { return m_statement != nullptr; }
-    void bind(int index, const std::string& text) {
-        sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, int64_t value) { sqlite3_bind_int64(m_statement, index, value); }
-    int step() { return sqlite3_step(m_statement); }
-    int64_t integer(int column) { return sqlite3_column_int64(m_statement, column); }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
 }  // namespace
 
 ServerStore::~ServerStore() {
@@ -46,47 +22,18 @@ ServerStore::~ServerStore() {
 
 bool ServerStore::open(const std::string& path, const std::string& passphrase) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // Without a pass phrase SQLite3 Multiple Ciphers writes plain pages: the token secrets would
-    // lie on disk in the clear.
-    if (passphrase.empty()) {
-        engine::logError("kestro-server", "cannot open database %s: the pass phrase is empty", path.c_str());
-        return false;
-    }
-    if (sqlite3_open_v2(path.c_str(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        engine::logError("kestro-server", "cannot open database %s: %s", path.c_str(),
-                         m_db ? sqlite3_errmsg(m_db) : "out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    if (sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
-        engine::logError("kestro-server", "cannot key database %s", path.c_str());
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    // The first statement that reads a page tells a wrong pass phrase or a foreign file.
-    bool ready = execute("PRAGMA journal_mode=WAL") && execute("PRAGMA synchronous=NORMAL") &&
-                 execute(
-                     "CREATE TABLE IF NOT EXISTS devices ("
-                     " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
-                     " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
-                     " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
-                     " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
-                     " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL)") &&
-                 execute(
-                     "CREATE TABLE IF NOT EXISTS nonces ("
-                     " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL)") &&
-                 execute("CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
-    if (!ready) {
-        engine::logError("kestro-server", "%s is not a server database for this pass phrase", path.c_str());
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    return true;
+    m_db = openServerDatabase(
+        path, passphrase,
+        "CREATE TABLE IF NOT EXISTS devices ("
+        " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
+        " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
+        " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
+        " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
+        " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS nonces ("
+        " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
+    return m_db != nullptr;
 }
 
 void ServerStore::close() {
@@ -97,16 +44,6 @@ void ServerStore::close() {
     }
 }
 
-bool ServerStore::execute(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        engine::logError("kestro-server", "storage: %s", error ? error : "error");
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
-}
-
 bool ServerStore::rememberNonce(const std::string& nonce, int64_t timestamp, int64_t now,
                                 int64_t windowSeconds) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -115,14 +52,14 @@ bool ServerStore::rememberNonce(const std::string& nonce, int64_t timestamp, int
     }
     // Purging once a second keeps the table at one window's worth of requests.
     if (now != m_lastPurge) {
-        Statement purge(m_db, "DELETE FROM nonces WHERE timestamp < ?");
+        SqliteStatement purge(m_db, "DELETE FROM nonces WHERE timestamp < ?");
         if (purge.valid()) {
             purge.bind(1, now - windowSeconds);
             purge.step();
         }
         m_lastPurge = now;
     }
-    Statement insert(m_db, "INSERT OR IGNORE INTO nonces(nonce, timestamp) VALUES(?, ?)");
+    SqliteStatement insert(m_db, "INSERT OR IGNORE INTO nonces(nonce, timestamp) VALUES(?, ?)");
     if (!insert.valid()) {
         return false;
     }
@@ -145,13 +82,14 @@ bool ServerStore::issueToken(const Device& device, int64_t now, std::string& tok
     if (!m_db) {
         return false;
     }
-    Statement upsert(m_db,
-                     "INSERT INTO devices(uuid, guid, country_code, app_version, package_name, device_name,"
-                     " os_version, os_type, token_key, token_secret, first_auth, last_auth)"
-                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11)"
-                     " ON CONFLICT(uuid) DO UPDATE SET guid = ?2, country_code = ?3, app_version = ?4,"
-                     " package_name = ?5, device_name = ?6, os_version = ?7, os_type = ?8,"
-                     " token_key = ?9, token_secret = ?10, last_auth = ?11");
+    SqliteStatement upsert(
+        m_db,
+        "INSERT INTO devices(uuid, guid, country_code, app_version, package_name, device_name,"
+        " os_version, os_type, token_key, token_secret, first_auth, last_auth)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11)"
+        " ON CONFLICT(uuid) DO UPDATE SET guid = ?2, country_code = ?3, app_version = ?4,"
+        " package_name = ?5, device_name = ?6, os_version = ?7, os_type = ?8,"
+        " token_key = ?9, token_secret = ?10, last_auth = ?11");
     if (!upsert.valid()) {
         return false;
     }
@@ -173,12 +111,30 @@ bool ServerStore::issueToken(const Device& device, int64_t now, std::string& tok
     return true;
 }
 
+bool ServerStore::findToken(const std::string& tokenKey, std::string& uuid, std::string& tokenSecret) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db || tokenKey.empty()) {
+        return false;
+    }
+    SqliteStatement query(m_db, "SELECT uuid, token_secret FROM devices WHERE token_key = ?");
+    if (!query.valid()) {
+        return false;
+    }
+    query.bind(1, tokenKey);
+    if (query.step() != SQLITE_ROW) {
+        return false;
+    }
+    uuid = query.text(0);
+    tokenSecret = query.text(1);
+    return true;
+}
+
 int64_t ServerStore::count(const char* sql) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) {
         return 0;
     }
-    Statement query(m_db, sql);
+    SqliteStatement query(m_db, sql);
     return query.valid() && query.step() == SQLITE_ROW ? query.integer(0) : 0;
 }
 

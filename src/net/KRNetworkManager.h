@@ -1,9 +1,13 @@
 // src/net: the game's server communication. KRNetworkManager builds every HTTP request (headers
 // and form fields, the engine's asynchronous HTTP client underneath) and downloads files;
-// KROAuthObject signs requests with OAuth 1.0 HMAC-SHA1 through the platform's crypto plug-in.
-// Every callback runs on the engine's main thread. Depends on the engine's net, storage, render
-// (downloaded images) and base, on src/data (the scratch arena) and src/platform (the crypto
-// plug-in).
+// KROAuthObject signs requests with OAuth 1.0 HMAC-SHA1 through the platform's crypto plug-in;
+// KRRequestManager sends signed request lists and keeps a status per tag; ApiManager is the
+// catalogue of server operations over it, with the request items (ApiBase and its subclasses),
+// the update handlers that feed src/data and the error policy's popups; DownloadManager keeps
+// the banner of the main menu. Every callback runs on the engine's main thread. Depends on the
+// engine's net, storage, render (downloaded images), actions and base, on src/data (the scratch
+// arena, the data managers), src/framework (popups, the retry action) and src/platform (the
+// plug-ins).
 #pragma once
 
 #include "engine/base/Ref.h"
@@ -51,9 +55,10 @@ public:
     const ParamMap& getPostParams() const { return m_postParams; }
 
     // Sends the tables as header lines "Name:value" and the body "name=value&..." (both in
-    // table order). Exactly HTTP 200 goes to `success`, after which the scratch memory is
-    // released; every other code (HttpResponse::kNoAnswer when no answer arrived) goes to
-    // `error` with whatever body came. Either callback may be empty.
+    // table order). Exactly HTTP 200 goes to `success`; every other code
+    // (HttpResponse::kNoAnswer when no complete answer arrived) goes to `error` with whatever
+    // body came. The body lives in scratch memory, released when the callback returns, either
+    // way. Either callback may be empty.
     void sendRequest(const char* url, const char* tag, engine::HttpRequest::Type type,
                      ResponseCallback success, ResponseCallback error);
 

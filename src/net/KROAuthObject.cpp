@@ -75,7 +75,7 @@ void KROAuthObject::setConsumerFromSettings() {
 }
 
 KROAuthObject::ParamMap KROAuthObject::generateOAuthParam() {
-    m_timestamp = static_cast<int32_t>(std::time(nullptr));
+    m_timestamp = static_cast<int32_t>(m_now ? m_now() : static_cast<long long>(std::time(nullptr)));
     m_nonce = CreateRondomString(40);
     ParamMap param;
     param["oauth_consumer_key"] = m_consumerKey;
