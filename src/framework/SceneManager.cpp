@@ -14,7 +14,11 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "story/Character.h"
+#include "story/ChoiceItem.h"
+#include "story/GameText.h"
 #include "story/LabelAttributedBMFontLoader.h"
+#include "story/QuestionUI.h"
 
 namespace {
 
@@ -57,7 +61,11 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
+    library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
+    library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }

@@ -92,6 +92,15 @@ inline std::vector<std::string> serverFiles(const TempDirectory& folder) {
 
 class ApiTest : public GraphicsTest {
 protected:
+    ApiTest() = default;
+    // A server given `serverArguments` after the usual ones (a later "--set" of a key wins).
+    explicit ApiTest(const std::vector<std::string>& serverArguments)
+        : m_server(true, [&] {
+              std::vector<std::string> arguments = serverFiles(m_serverFiles);
+              arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+              return arguments;
+          }()) {}
+
     // A one-button popup's confirm button on screen (design points).
     static constexpr float kConfirmX = 320;
     static constexpr float kConfirmY = 428;
