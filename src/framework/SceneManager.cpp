@@ -14,6 +14,9 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "story/GameHistory.h"
+#include "story/GameSetting.h"
+#include "story/GameUI.h"
 #include "story/LabelAttributedBMFontLoader.h"
 
 namespace {
@@ -57,7 +60,11 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
+    library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
+    library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }

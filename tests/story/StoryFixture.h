@@ -54,6 +54,7 @@ constexpr int kNeverClosed = 61;    // a question no branch end closes
 constexpr int kEmptyBranch = 62;    // an answer whose branch is empty
 constexpr int kBadPage = 63;        // missing speaker, missing characters, broken placeholders
 constexpr int kNoPages = 64;        // a story without pages
+constexpr int kLongStory = 65;      // episode 5, chapter 6: sixty plain pages
 
 inline void addPages(fixture::Rows& rows, int storyId, const std::vector<Page>& pages) {
     int pageId = 0;
@@ -96,15 +97,27 @@ inline void writeDatabases() {
                 {{"episode_id", "3"}, {"character_id", "0"}, {"name", "Orchard"}, {"still_list", "[]"}},
                 {{"episode_id", "4"}, {"character_id", "0"}, {"name", "Lighthouse"}, {"still_list", "[]"}},
                 {{"episode_id", "5"}, {"character_id", "0"}, {"name", "Workshop"}, {"still_list", "[]"}}});
-    writeTable(
-        "main.db", true, "stories",
-        {story(kPrologue, 1, 1, 0), story(kPrologueEnding, 1, 12, 0, "happy"), story(kFivePlain, 2, 1, 0),
-         story(kQuestionStory, 2, 2, 0), story(kNested, 2, 3, 0), story(kLowVariant, 2, 4, 0),
-         story(kHighVariant, 2, 4, 10), story(kOtherEpisode, 3, 1, 0), story(kBeforeEnding, 4, 11, 0),
-         story(kGoodEnd, 4, 12, 0, "good"), story(kHappyEnd, 4, 12, 50, "happy"),
-         story(kTwinsEnd, 4, 12, 20, "twins"), story(kNonTwinsEnd, 4, 12, 10, "non_twins"),
-         story(kOtherEnd, 4, 12, 5, "extra"), story(kNoAnswers, 5, 1, 0), story(kNeverClosed, 5, 2, 0),
-         story(kEmptyBranch, 5, 3, 0), story(kBadPage, 5, 4, 0), story(kNoPages, 5, 5, 0)});
+    writeTable("main.db", true, "stories",
+               {story(kPrologue, 1, 1, 0),
+                story(kPrologueEnding, 1, 12, 0, "happy"),
+                story(kFivePlain, 2, 1, 0),
+                story(kQuestionStory, 2, 2, 0),
+                story(kNested, 2, 3, 0),
+                story(kLowVariant, 2, 4, 0),
+                story(kHighVariant, 2, 4, 10),
+                story(kOtherEpisode, 3, 1, 0),
+                story(kBeforeEnding, 4, 11, 0),
+                story(kGoodEnd, 4, 12, 0, "good"),
+                story(kHappyEnd, 4, 12, 50, "happy"),
+                story(kTwinsEnd, 4, 12, 20, "twins"),
+                story(kNonTwinsEnd, 4, 12, 10, "non_twins"),
+                story(kOtherEnd, 4, 12, 5, "extra"),
+                story(kNoAnswers, 5, 1, 0),
+                story(kNeverClosed, 5, 2, 0),
+                story(kEmptyBranch, 5, 3, 0),
+                story(kBadPage, 5, 4, 0),
+                story(kNoPages, 5, 5, 0),
+                story(kLongStory, 5, 6, 0)});
     writeTable("main.db", true, "simple_scenes", {{{"story_id", "10"}, {"page_id", "1"}, {"point", "0"}}});
     writeTable("main.db", true, "characters",
                {{{"character_id", "1"},
@@ -156,6 +169,7 @@ inline void writeDatabases() {
               {.context = "13"},
               {.type = kBranchEnd, .context = "outer end"},
               {.context = "15"}});
+    addPages(scenes, kLongStory, plainPages(60));
     addPages(scenes, kLowVariant, plainPages(1));
     addPages(scenes, kHighVariant, plainPages(1));
     addPages(scenes, kOtherEpisode, plainPages(2));
