@@ -18,6 +18,7 @@
 #include "story/GameSetting.h"
 #include "story/GameUI.h"
 #include "story/LabelAttributedBMFontLoader.h"
+#include "story/StillDisplay.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
     library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
     library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());
+    library->registerNodeLoader("StillDisplay", engine::GenericNodeLoader<StillDisplay>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }

@@ -16,6 +16,7 @@
 #include "story/GameHistory.h"
 #include "story/GameSetting.h"
 #include "story/GameUI.h"
+#include "story/StillDisplay.h"
 #include "tests/engine/RenderTestSupport.h"
 #include "tests/framework/LayoutTestSupport.h"
 #include "tests/support/TempDirectory.h"
@@ -437,6 +438,45 @@ TEST_F(ReadingComfortTest, BacklogKeepsOnlyTheNewestLinesOfALongSession) {
     text->layoutLines({});
     EXPECT_TRUE(text->getChildren().empty());
     EXPECT_EQ(text->getContentSize().height, 920.0f);
+}
+
+TEST_F(ReadingComfortTest, StillViewerStepsThroughTheEpisodesStillsThenMovesOn) {
+    // The next screen is not written yet: the shipped popup stands in for it.
+    const std::string popup =
+        engine::FileUtils::getInstance()->getDataFromFile("ccbi_files/popup_message.ccbi");
+    ASSERT_FALSE(popup.empty());
+    writeFile(StillDisplay::kNextLayout, popup);
+    kestro::KRResourceManager::s_pInstance->loadCcbi(StillDisplay::kNextLayout, 1);
+    kestro::KRResourceManager::s_pInstance->loadCcbi("still_display.ccbi", 1);
+    auto gameNode = [] {
+        const auto& children = KRUIManager::s_pInstance->getGameLayer()->getChildren();
+        return children.empty() ? nullptr : children.back();
+    };
+    struct Case {
+        int episode;
+        int stills;
+    };
+    for (const Case c : {Case{4, 3}, Case{1, 0}, Case{99, 0}}) {
+        SCOPED_TRACE(c.episode);
+        game->setEpisodeId(c.episode);
+        SceneManager::s_pInstance->replaceGameNode("still_display.ccbi");
+        step(6);
+        // Held here: the screen leaves the stage, and is let go, when the next one comes.
+        const engine::RefPtr<StillDisplay> display(dynamic_cast<StillDisplay*>(gameNode()));
+        ASSERT_TRUE(display);
+        for (int shown = 1; shown < c.stills; ++shown) {
+            tap(engine::Vec2(320, 568));
+            EXPECT_EQ(display->getStillIndex(), shown);
+            EXPECT_FALSE(display->isLocked());
+        }
+        tap(engine::Vec2(320, 568));
+        EXPECT_TRUE(display->isLocked());
+        // Locked: a second tap before the screen changes does nothing more.
+        tap(engine::Vec2(320, 568));
+        EXPECT_EQ(display->getStillIndex(), std::max(c.stills, 1));
+        step(6);
+        EXPECT_NE(dynamic_cast<PopupMessage*>(gameNode()), nullptr);
+    }
 }
 
 TEST_F(ReadingComfortTest, ReferenceImages) {

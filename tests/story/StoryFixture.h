@@ -91,12 +91,13 @@ inline void writeDatabases() {
         {{{"image_id", "1"}, {"path", "bg/room.png"}}, {{"image_id", "2"}, {"path", "still/one.png"}}});
     writeTable("main.db", true, "sounds",
                {{{"sound_id", "1"}, {"path", "bgm/theme.wav"}}, {{"sound_id", "2"}, {"path", ""}}});
-    writeTable("main.db", true, "episodes",
-               {{{"episode_id", "1"}, {"character_id", "0"}, {"name", "Prologue"}, {"still_list", "[]"}},
-                {{"episode_id", "2"}, {"character_id", "2"}, {"name", "Harbour"}, {"still_list", "[2]"}},
-                {{"episode_id", "3"}, {"character_id", "0"}, {"name", "Orchard"}, {"still_list", "[]"}},
-                {{"episode_id", "4"}, {"character_id", "0"}, {"name", "Lighthouse"}, {"still_list", "[]"}},
-                {{"episode_id", "5"}, {"character_id", "0"}, {"name", "Workshop"}, {"still_list", "[]"}}});
+    writeTable(
+        "main.db", true, "episodes",
+        {{{"episode_id", "1"}, {"character_id", "0"}, {"name", "Prologue"}, {"still_list", "[]"}},
+         {{"episode_id", "2"}, {"character_id", "2"}, {"name", "Harbour"}, {"still_list", "[2]"}},
+         {{"episode_id", "3"}, {"character_id", "0"}, {"name", "Orchard"}, {"still_list", "[]"}},
+         {{"episode_id", "4"}, {"character_id", "0"}, {"name", "Lighthouse"}, {"still_list", "[2,1,2]"}},
+         {{"episode_id", "5"}, {"character_id", "0"}, {"name", "Workshop"}, {"still_list", "[]"}}});
     writeTable("main.db", true, "stories",
                {story(kPrologue, 1, 1, 0),
                 story(kPrologueEnding, 1, 12, 0, "happy"),
