@@ -19,6 +19,7 @@
 #include "story/GameUI.h"
 #include "story/LabelAttributedBMFontLoader.h"
 #include "story/StillDisplay.h"
+#include "story/StoryEndUI.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
     library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
     library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());

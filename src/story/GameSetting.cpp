@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string message(const char* key) {
-    const MasterDataManager* master = MasterDataManager::getInstance();
-    return master ? master->i18n(key) : std::string(key);
-}
-
 float speedOfButton(int id) {
     switch (id) {
         case GameSetting::kSpeedNormal:
@@ -209,17 +204,5 @@ void GameSetting::_load() {
 }
 
 void GameSetting::_quit() {
-    if (SceneManager::s_pInstance == nullptr) {
-        return;
-    }
-    engine::RefPtr<GameSetting> self(this);
-    SceneManager::s_pInstance->openTwoButtonPopup(
-        "", message("MS_GAME_END_CONFIRM").c_str(),
-        [self] {
-            self->runEndFunc();
-            if (GameManager* game = GameManager::getInstance()) {
-                game->exitGame();
-            }
-        },
-        nullptr);
+    story_layout::confirmLeavingStory(this);
 }

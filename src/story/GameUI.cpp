@@ -16,11 +16,6 @@ namespace {
 
 const char* const kLogArea = "game-ui";
 
-std::string message(const char* key) {
-    const MasterDataManager* master = MasterDataManager::getInstance();
-    return master ? master->i18n(key) : std::string(key);
-}
-
 }  // namespace
 
 GameUI* GameUI::create() {
@@ -128,8 +123,8 @@ void GameUI::runButton(int id) {
             game->save();
             game->saveSingleSlot();
             if (SceneManager::s_pInstance) {
-                SceneManager::s_pInstance->openOneButtonPopup("", message("MS_SAVE_COMPLETE").c_str(),
-                                                              nullptr, nullptr);
+                SceneManager::s_pInstance->openOneButtonPopup(
+                    "", story_layout::message("MS_SAVE_COMPLETE").c_str(), nullptr, nullptr);
             }
             break;
         case kLanguage:

@@ -4,6 +4,7 @@
 #include "StoryFixture.h"
 #include "data/KRLocalDataManager.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
 #include "engine/render/Sprite.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -17,6 +18,7 @@
 #include "story/GameSetting.h"
 #include "story/GameUI.h"
 #include "story/StillDisplay.h"
+#include "story/StoryEndUI.h"
 #include "tests/engine/RenderTestSupport.h"
 #include "tests/framework/LayoutTestSupport.h"
 #include "tests/support/TempDirectory.h"
@@ -138,6 +140,21 @@ protected:
             }
         }
         return texts;
+    }
+
+    // A tap on `button` of the open dialog asks first; the confirmation leaves the story through
+    // the end callback, once.
+    void expectLeavingAfterConfirmation(const engine::Vec2& button) {
+        int left = 0;
+        game->startLoadGame([&left] { ++left; });
+        tap(button);
+        settle();
+        ASSERT_NE(topDialog<PopupMessage>(), nullptr);
+        EXPECT_EQ(allTexts(topDialog<PopupMessage>())[1], "MS_GAME_END_CONFIRM");
+        EXPECT_EQ(left, 0);
+        tap(kPopupConfirm);
+        settle();
+        EXPECT_EQ(left, 1);
     }
 
     GameManager* game = nullptr;
@@ -307,17 +324,9 @@ TEST_F(ReadingComfortTest, SettingLoadsTheSavedPositionAndQuits) {
     EXPECT_EQ(topDialog<GameSetting>(), nullptr);
 
     // Quit asks first; the confirmation leaves the story through the end callback.
-    int left = 0;
-    game->startLoadGame([&left] { ++left; });
     tap(overlayButton(GameUI::kSettings));
     settle();
-    tap(kQuitButton);
-    settle();
-    ASSERT_NE(topDialog<PopupMessage>(), nullptr);
-    EXPECT_EQ(allTexts(topDialog<PopupMessage>())[1], "MS_GAME_END_CONFIRM");
-    tap(kPopupConfirm);
-    settle();
-    EXPECT_EQ(left, 1);
+    expectLeavingAfterConfirmation(kQuitButton);
 }
 
 TEST_F(ReadingComfortTest, StoredSettingsOutOfRangeAreClampedOnLoad) {
@@ -479,6 +488,88 @@ TEST_F(ReadingComfortTest, StillViewerStepsThroughTheEpisodesStillsThenMovesOn) 
     }
 }
 
+// The story-end dialog: where its buttons are on screen.
+const engine::Vec2 kEndNext(320, 588);
+const engine::Vec2 kEndAgain(320, 483);
+const engine::Vec2 kEndStop(320, 378);
+
+TEST_F(ReadingComfortTest, StoryEndOffersSpendATicketOnceAndStop) {
+    kestro::KRResourceManager::s_pInstance->loadCcbi("game/story_end.ccbi", 1);
+    read(kFivePlain, 5);
+    UserStatusData* status = UserDataManager::getInstance()->getUserStatusData();
+    struct Case {
+        const char* what;
+        int tickets;
+        engine::Vec2 button;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"next chapter, two quick taps", 1, kEndNext, 1},
+        {"read again, two quick taps", 3, kEndAgain, 1},
+        {"next chapter without a ticket", 0, kEndNext, 0},
+        {"read again without a ticket", 0, kEndAgain, 0},
+    };
+    // The server's side, answering when the test says so.
+    struct Request {
+        bool next;
+        int episode, chapter, point;
+        std::function<void()> success, failure;
+    };
+    std::vector<Request> requests;
+    StoryEndUI::setChapterRequest([&requests](bool next, int episode, int chapter, int point,
+                                              std::function<void()> success, std::function<void()> failure) {
+        requests.push_back({next, episode, chapter, point, std::move(success), std::move(failure)});
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        requests.clear();
+        status->setTicketNum(c.tickets);
+        engine::RefPtr<kestro::KRNode> dialog(KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi"));
+        ASSERT_TRUE(dialog);
+        settle();
+        engine::LogCapture log;
+        touchBegan(c.button);
+        touchEnded(c.button);
+        touchBegan(c.button);
+        touchEnded(c.button);
+        step();
+        ASSERT_EQ(requests.size(), c.requests);
+        if (c.requests > 0) {
+            EXPECT_EQ(requests[0].next, c.button == kEndNext);
+            EXPECT_EQ(requests[0].episode, 2);
+            EXPECT_EQ(requests[0].chapter, c.button == kEndNext ? 2 : 1);
+            // Locked until the server answers; a refusal makes it usable again, still open.
+            EXPECT_TRUE(dialog->isLocked());
+            requests[0].failure();
+        }
+        EXPECT_FALSE(dialog->isLocked());
+        EXPECT_EQ(topDialog<StoryEndUI>(), dialog.get());
+        KRUIManager::s_pInstance->endDialog(dialog.get(), nullptr);
+        settle();
+    }
+
+    // Granted: the story reopens from the episode's save record and the dialog closes after
+    // running its end function (the player then shows the new chapter).
+    status->setTicketNum(1);
+    game->save();
+    int ended = 0;
+    KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi", [&ended] { ++ended; });
+    settle();
+    tap(kEndNext);
+    ASSERT_EQ(requests.size(), 1u);
+    requests[0].success();
+    settle();
+    EXPECT_EQ(topDialog<StoryEndUI>(), nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(game->getStoryId(), kFivePlain);
+    StoryEndUI::setChapterRequest(nullptr);
+
+    // Stop asks first; the confirmation leaves the story.
+    KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi");
+    settle();
+    expectLeavingAfterConfirmation(kEndStop);
+}
+
 TEST_F(ReadingComfortTest, ReferenceImages) {
     read(kLongStory, 60);
     showOverlay();
@@ -491,6 +582,12 @@ TEST_F(ReadingComfortTest, ReferenceImages) {
     tap(overlayButton(GameUI::kBacklog));
     step(2);
     EXPECT_TRUE(rendertest::matchesGolden(drawFrame(), "story_backlog"));
+    tap(kHistoryClose);
+    step(2);
+    kestro::KRResourceManager::s_pInstance->loadCcbi("game/story_end.ccbi", 1);
+    KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi");
+    settle();
+    EXPECT_TRUE(rendertest::matchesGolden(drawFrame(), "story_end"));
 }
 
 }  // namespace

@@ -211,7 +211,14 @@ inline void writeDatabases() {
 
     writeTable(
         "i18n.db", false, "messages",
-        {{{"id", "1"}, {"lang_id", "2"}, {"key", "MS_PROLOGUE_END"}, {"description", "The prologue ends."}}});
+        {{{"id", "1"}, {"lang_id", "2"}, {"key", "MS_PROLOGUE_END"}, {"description", "The prologue ends."}},
+         {{"id", "2"},
+          {"lang_id", "2"},
+          {"key", "MS_STORY_END_TITLE"},
+          {"description", "This chapter ends here."}},
+         {{"id", "3"}, {"lang_id", "2"}, {"key", "MS_STORY_END_NEXT"}, {"description", "Next chapter"}},
+         {{"id", "4"}, {"lang_id", "2"}, {"key", "MS_STORY_END_AGAIN"}, {"description", "Read again"}},
+         {{"id", "5"}, {"lang_id", "2"}, {"key", "MS_STORY_END_STOP"}, {"description", "Stop"}}});
 }
 
 // The managers the story state works with, over the fixture databases (main.db current).
