@@ -304,7 +304,7 @@ TEST_F(ReadingComfortTest, SettingSlidersApplyAtOnceAndStayInRange) {
     EXPECT_TRUE(game->isReverse());
 }
 
-TEST_F(ReadingComfortTest, SettingLoadsTheSavedPositionAndQuits) {
+TEST_F(ReadingComfortTest, SettingLoadsTheSavedPositionAfterARestartAndQuits) {
     read(kFivePlain, 3);
     showOverlay();
     tap(overlayButton(GameUI::kSave));
@@ -315,10 +315,22 @@ TEST_F(ReadingComfortTest, SettingLoadsTheSavedPositionAndQuits) {
     step(2);
     game->endResourceLoad();
     ASSERT_EQ(game->getPageId(), 4);
+
+    // The whole game starts again, from what it stored, and the reader is in another story.
+    KRUIManager::s_pInstance->getGameLayer()->removeAllChildren();
+    destroyManagers();
+    KRSQLiteUtil::destroy();
+    engine::KeyValueStore::getInstance()->reload();
+    createManagers();
+    game = GameManager::getInstance();
+    read(kPrologue, 1);
+    showOverlay();
     tap(overlayButton(GameUI::kSettings));
     settle();
     tap(kLoadButton);
+    EXPECT_EQ(game->getStoryId(), kFivePlain);
     EXPECT_EQ(game->getPageId(), 3);
+    EXPECT_EQ(game->getPageIdList(), (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(game->isRestartDisplay());
     settle();
     EXPECT_EQ(topDialog<GameSetting>(), nullptr);
@@ -568,6 +580,32 @@ TEST_F(ReadingComfortTest, StoryEndOffersSpendATicketOnceAndStop) {
     KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi");
     settle();
     expectLeavingAfterConfirmation(kEndStop);
+}
+
+// Layouts are files from outside: one without the members a class binds builds a screen that
+// takes its taps and frames without harm.
+TEST_F(ReadingComfortTest, LayoutsWithoutTheirMembersDoNoHarm) {
+    read(kFivePlain, 2);
+    const char* const classes[] = {"GameUI",          "GameSetting", "GameHistory",
+                                   "GameHistoryText", "StoryEndUI",  "StillDisplay"};
+    for (const char* name : classes) {
+        SCOPED_TRACE(name);
+        const std::string layout = std::string("bare_") + name + ".ccbi";
+        addLayout(layout, std::string(R"({"root": {"class": ")") + name + R"(", "properties": [
+            {"name": "contentSize", "type": "Size", "value": [640, 1136]}], "children": [
+            {"class": "KRButton", "member": {"target": "root", "name": "krButtonAny"},
+             "properties": [{"name": "contentSize", "type": "Size", "value": [640, 1136]}],
+             "custom": [{"name": "id", "type": "Integer", "value": 1}]}]}})");
+        engine::Node* node =
+            kestro::KRResourceManager::s_pInstance->createNodeFromResource(layout.c_str(), "ccbi_files/");
+        ASSERT_NE(node, nullptr);
+        KRUIManager::s_pInstance->getDialogLayer()->addChild(node);
+        step(2);
+        tap(engine::Vec2(320, 200));
+        step(40);
+        KRUIManager::s_pInstance->getDialogLayer()->removeAllChildren();
+        step(2);
+    }
 }
 
 TEST_F(ReadingComfortTest, ReferenceImages) {
