@@ -1,6 +1,5 @@
 #include "story/GameHistory.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/text/Label.h"
@@ -115,19 +114,6 @@ void GameHistory::update(float) {
         m_slider->setValue(value);
         m_following = false;
     }
-}
-
-void GameHistory::scrollBy(float lines) {
-    if (!m_scrollview) {
-        return;
-    }
-    const engine::Vec2 low = m_scrollview->minContainerOffset();
-    const engine::Vec2 high = m_scrollview->maxContainerOffset();
-    engine::Vec2 offset = m_scrollview->getContentOffset();
-    // One wheel step moves by about two lines of text; older lines lie further down the content.
-    offset.y = std::clamp(offset.y - lines * 2.0f * (GameHistoryText::kFontSize + GameHistoryText::kLineGap),
-                          low.y, high.y);
-    m_scrollview->setContentOffset(offset, false);
 }
 
 void GameHistory::close() {

@@ -28,8 +28,6 @@ public:
     float getScrollValue() const { return m_scrollValue; }
     engine::ScrollView* getScrollView() const { return m_scrollview.get(); }
     engine::ControlSlider* getSlider() const { return m_slider.get(); }
-    // Scrolls by `lines` wheel steps (positive: towards older lines), as the wheel does.
-    void scrollBy(float lines);
     // Closes the backlog as its close button does.
     void close();
 
