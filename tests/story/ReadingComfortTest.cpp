@@ -433,6 +433,7 @@ TEST_F(ReadingComfortTest, BacklogHoldsThePagesReadAndFollowsItsSlider) {
     EXPECT_GT(expected, 0.5f);
     EXPECT_NEAR(slider->getValue(), expected, 1e-4);
     // Dragged by its thumb along the right edge, to the bottom end and beyond.
+    ASSERT_NE(slider->getThumbSprite(), nullptr);
     const engine::Vec2 thumb = slider->getThumbSprite()->convertToWorldSpace(
         engine::Vec2(slider->getThumbSprite()->getContentSize().width / 2,
                      slider->getThumbSprite()->getContentSize().height / 2));
