@@ -16,9 +16,14 @@
 #include "framework/PopupMessage.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
+#include "story/GameHistory.h"
+#include "story/GameSetting.h"
 #include "story/GameText.h"
+#include "story/GameUI.h"
 #include "story/LabelAttributedBMFontLoader.h"
 #include "story/QuestionUI.h"
+#include "story/StillDisplay.h"
+#include "story/StoryEndUI.h"
 
 namespace {
 
@@ -61,11 +66,17 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
+    library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
+    library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
+    library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());
     library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
+    library->registerNodeLoader("StillDisplay", engine::GenericNodeLoader<StillDisplay>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }
