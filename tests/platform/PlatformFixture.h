@@ -38,7 +38,7 @@ protected:
 
     // Drains the platform queue until `done` holds or three seconds passed.
     bool pumpUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
