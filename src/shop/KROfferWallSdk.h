@@ -30,7 +30,8 @@ public:
         virtual void onContentShow(const std::string& placement) = 0;
         virtual void onContentDismiss(const std::string& placement) = 0;
         virtual void onPurchaseRequest(const std::string& placement, const std::string& productId) = 0;
-        virtual void onRewardRequest(const std::string& placement, const std::string& itemId, int quantity) = 0;
+        virtual void onRewardRequest(const std::string& placement, const std::string& itemId,
+                                     int quantity) = 0;
 
     protected:
         ~PlacementListener() = default;

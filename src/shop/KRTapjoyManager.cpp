@@ -72,7 +72,8 @@ void KRTapjoyManager::_finalize() {
 }
 
 void KRTapjoyManager::_destroy() {
-    KROfferWallSdk::getInstance()->forgetListener(static_cast<KROfferWallSdk::CurrencyBalanceListener*>(this));
+    KROfferWallSdk::getInstance()->forgetListener(
+        static_cast<KROfferWallSdk::CurrencyBalanceListener*>(this));
     KROfferWallSdk::getInstance()->forgetListener(static_cast<KROfferWallSdk::SpendCurrencyListener*>(this));
 }
 
@@ -148,7 +149,8 @@ void KRTapjoyManager::trackPurchaseInGooglePlayStore(const char* productId, cons
     if (end == price) {
         value = 0;
     }
-    KROfferWallSdk::getInstance()->trackPurchase(productId, currencyCode, value, campaignId ? campaignId : "");
+    KROfferWallSdk::getInstance()->trackPurchase(productId, currencyCode, value,
+                                                 campaignId ? campaignId : "");
 }
 
 void KRTapjoyManager::onGetCurrencyBalanceResponse(const std::string&, int balance) {
