@@ -31,10 +31,10 @@ public:
     void connectTapjoy() override;
     // Plays a rewarded video; `success` runs when it was watched to the end, `failure` when none
     // could be played. The pair stays until the next video or wall replaces it.
-    void playVideoAd(std::function<void()> success, std::function<void()> failure);
+    void playVideoAd(std::function<void()> success, std::function<void()> failure) override;
     // Shows the offer wall with the music paused; `success` runs when the player closed it,
     // `failure` when it could not be shown. Points earned there arrive through the next sync.
-    void showOfferWall(std::function<void()> success, std::function<void()> failure);
+    void showOfferWall(std::function<void()> success, std::function<void()> failure) override;
     void videoCBSuccess();
     void videoCBFailed();
     void offerWallDismiss() override;

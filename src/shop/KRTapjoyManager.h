@@ -23,12 +23,14 @@ class KRTapjoyManager : public kestro::KRUpdateListener,
                         public KROfferWallSdk::CurrencyBalanceListener,
                         public KROfferWallSdk::SpendCurrencyListener {
 public:
-    // The application delegate's side: connecting the SDK and the platform's dismissal of the
-    // wall.
+    // The application delegate's side: connecting the SDK, the platform's dismissal of the
+    // wall, and the video and wall the earning dialogs start (success, failure).
     class Delegate {
     public:
         virtual void connectTapjoy() = 0;
         virtual void offerWallDismiss() = 0;
+        virtual void playVideoAd(std::function<void()> success, std::function<void()> failure) = 0;
+        virtual void showOfferWall(std::function<void()> success, std::function<void()> failure) = 0;
 
     protected:
         ~Delegate() = default;
@@ -47,6 +49,7 @@ public:
 
     // The delegate lives outside the manager's lifetime (the application is made first).
     static void setDelegate(Delegate* delegate) { s_pDelegate = delegate; }
+    static Delegate* getDelegate() { return s_pDelegate; }
 
     void connect();
     bool isConnected() const;
