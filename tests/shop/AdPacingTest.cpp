@@ -94,11 +94,11 @@ TEST_F(AdPacingTest, TheIntervalComesFromTheRemoteConfiguration) {
     }
 }
 
-TEST_F(AdPacingTest, TheFrameLoopStopsWhileAnAdvertisementShows) {
+TEST_F(AdPacingTest, TheFrameLoopStopsWhileAnInterstitialShows) {
     engine::Director* director = engine::Director::getInstance();
     DesktopPlatform::setSetting("KESTRO_SANDBOX_AD_SHOW_MS", "150");
-    for (const char* kind : {"interstitial", "video"}) {
-        SCOPED_TRACE(kind);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         ASSERT_TRUE(director->isAnimationRunning());
         auto ended = std::make_shared<bool>(false);
         auto runningAtEnd = std::make_shared<bool>(false);
@@ -106,12 +106,8 @@ TEST_F(AdPacingTest, TheFrameLoopStopsWhileAnAdvertisementShows) {
             *ended = true;
             *runningAtEnd = director->isAnimationRunning();
         };
-        if (std::string(kind) == "interstitial") {
-            engine::KeyValueStore::getInstance()->setDoubleForKey(AdManager::kLastShownKey, 0);
-            AdManager::getInstance()->loadInterstitial(done, [] { ADD_FAILURE() << "skipped"; });
-        } else {
-            m_application->playVideoAd(done, [] { ADD_FAILURE() << "no video"; });
-        }
+        engine::KeyValueStore::getInstance()->setDoubleForKey(AdManager::kLastShownKey, 0);
+        AdManager::getInstance()->loadInterstitial(done, [] { ADD_FAILURE() << "skipped"; });
         ASSERT_TRUE(runUntil([director] { return !director->isAnimationRunning(); }, 5));
         // On screen for a while: the loop stays stopped across passes of the shell's loop.
         for (int i = 0; i < 20; ++i) {

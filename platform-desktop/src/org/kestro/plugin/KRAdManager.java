@@ -7,8 +7,8 @@ import org.kestro.desktop.Sandbox;
 // The advertising sandbox: interstitials and rewarded videos complete or fail as the settings
 // KESTRO_SANDBOX_INTERSTITIAL and KESTRO_SANDBOX_VIDEO say ("ok" or "fail"), and the remote
 // configuration comes from KESTRO_SANDBOX_REMOTE_CONFIG ("name=number;name=number").
-// While an advertisement is on screen (KESTRO_SANDBOX_AD_SHOW_MS milliseconds, default 0: at
-// once in headless runs) the game is told to pause and resume, as the real networks do.
+// An advertisement stays on screen for KESTRO_SANDBOX_AD_SHOW_MS milliseconds (default 0: at
+// once in headless runs); while an interstitial shows, the game is told to pause and resume.
 public final class KRAdManager {
     private KRAdManager() {}
 
@@ -29,12 +29,9 @@ public final class KRAdManager {
 
     public static void requestVideo() {
         final boolean completed = Sandbox.outcome("KESTRO_SANDBOX_VIDEO").equals("ok");
-        if (completed) {
-            Sandbox.answerLater(KestroActivity::willBeginAdViewActionNotification);
-        }
+        // The video plays for KESTRO_SANDBOX_AD_SHOW_MS before it reports its end.
         Sandbox.answerAfter(completed ? showMillis() : 0, () -> {
             if (completed) {
-                KestroActivity.didFinishAdViewActionNotification();
                 KestroActivity.rewardVideoSuccess();
             } else {
                 KestroActivity.rewardVideoFailed();
