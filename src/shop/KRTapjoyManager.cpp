@@ -230,8 +230,20 @@ void KRTapjoyManager::update(float) {
 }
 
 void KRTapjoyManager::_claim() {
+    // The answer may come after the manager is gone (the process is ending): reach it through
+    // the instance pointer, not `this`.
     ApiManager::s_pInstance->requestTJGetPoint(
-        points, [this](Json*) { _granted(); }, [this](Json*) { syncStep = 7; });
+        points,
+        [](Json*) {
+            if (s_pInstance) {
+                s_pInstance->_granted();
+            }
+        },
+        [](Json*) {
+            if (s_pInstance) {
+                s_pInstance->syncStep = 7;
+            }
+        });
 }
 
 void KRTapjoyManager::_granted() {
@@ -258,11 +270,14 @@ void KRTapjoyManager::_finish() {
     }
     int granted = points;
     ApiManager::s_pInstance->requestUserStatusOnly(
-        [this, granted](Json*) {
-            synced = true;
-            std::function<void()> success = std::move(syncSuccessCallback);
-            syncSuccessCallback = nullptr;
-            syncFailureCallback = nullptr;
+        [granted](Json*) {
+            if (!s_pInstance) {
+                return;
+            }
+            s_pInstance->synced = true;
+            std::function<void()> success = std::move(s_pInstance->syncSuccessCallback);
+            s_pInstance->syncSuccessCallback = nullptr;
+            s_pInstance->syncFailureCallback = nullptr;
             std::string text = "MS_POINT_GET_COMPLETE";
             if (MasterDataManager::getInstance()) {
                 text = MasterDataManager::getInstance()->i18n(text);

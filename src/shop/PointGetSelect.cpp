@@ -27,6 +27,11 @@ PointGetSelect* PointGetSelect::create() {
     return kestro::createLayoutNode<PointGetSelect>();
 }
 
+PointGetSelect* PointGetSelect::open() {
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    return ui ? dynamic_cast<PointGetSelect*>(ui->beginDialog(kLayout)) : nullptr;
+}
+
 PointGetSelect::PointGetSelect() {
     _clear();
 }
@@ -122,6 +127,11 @@ bool PointGetSelect::onTap(kestro::KRButton* button, engine::Touch*) {
                 [self] {
                     reward_dialog::closeLoading(self->m_loading.get());
                     self->m_loading.reset();
+                    // What the player earned there is brought over at once, not at the next
+                    // return to the foreground.
+                    if (KRTapjoyManager::s_pInstance) {
+                        KRTapjoyManager::s_pInstance->sync([self] { self->_updateLabels(); }, [] {});
+                    }
                 },
                 [self] {
                     reward_dialog::closeLoading(self->m_loading.get());

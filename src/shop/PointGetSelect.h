@@ -9,13 +9,18 @@ class Label;
 }
 
 // The dialog where the player earns points ("point_get_select.ccbi"): button 1 plays a rewarded
-// video (reported to the server, "060001"), button 2 opens the offer wall (its points arrive
-// with the next sync), button 3 closes. "point_label" shows the player's points; every label
-// whose name begins with "label" holds a message key in the layout and shows its text. Opening
-// the dialog connects the offer wall when it is not connected yet. Main thread only.
+// video (reported to the server, "060001"), button 2 opens the offer wall (a sync starts when
+// the player closes it, and brings its points over), button 3 closes. "point_label" shows the player's
+// points; every label whose name begins with "label" holds a message key in the layout and shows its text.
+// Opening the dialog connects the offer wall when it is not connected yet. Main thread only.
 class PointGetSelect : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
+    static constexpr const char* kLayout = "point_get_select.ccbi";
+
     static PointGetSelect* create();
+    // Opens the dialog over the current screen (the shop's and the ticket menu's way to earn
+    // points); null when it cannot be built.
+    static PointGetSelect* open();
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;

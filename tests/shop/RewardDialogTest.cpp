@@ -14,6 +14,7 @@ namespace {
 constexpr engine::Vec2 kLoginBonusVideo{320, 448};
 constexpr engine::Vec2 kLoginBonusClose{320, 358};
 constexpr engine::Vec2 kPointVideo{320, 528};
+constexpr engine::Vec2 kPointOfferWall{320, 428};
 // The two-button popup's confirm and cancel buttons.
 constexpr engine::Vec2 kPopupConfirm{190, 428};
 constexpr engine::Vec2 kPopupCancel{450, 428};
@@ -150,12 +151,11 @@ TEST_F(RewardDialogTest, AVideoThatCannotPlayGrantsNothing) {
     }
 }
 
-TEST_F(RewardDialogTest, ThePointsDialogEarnsWithAVideo) {
+TEST_F(RewardDialogTest, ThePointsDialogEarnsWithAVideoAndTheWall) {
     authenticate();
     const int before = serverPoints();
-    kestro::KRUIManager::s_pInstance->beginDialog("point_get_select.ccbi");
+    PointGetSelect* dialog = PointGetSelect::open();
     step(2);
-    auto* dialog = topDialog<PointGetSelect>();
     ASSERT_NE(dialog, nullptr);
     // Opening it connects the wall; its labels show their texts.
     ASSERT_TRUE(runUntil([] { return wall()->isConnected() && tapjoy()->getSyncStep() == 0; }));
@@ -168,6 +168,17 @@ TEST_F(RewardDialogTest, ThePointsDialogEarnsWithAVideo) {
     const int after = serverPoints();
     EXPECT_GT(after, before);
     EXPECT_EQ(dialog->getPointLabel()->getString(), std::to_string(after));
+
+    // The wall earns 30; closing it brings them over, announced once.
+    tap(kPointOfferWall);
+    ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
+    EXPECT_EQ(popups().back().message, "You earned 30 points.");
+    confirmPopupsIfAny();
+    ASSERT_TRUE(runUntil([] { return tapjoy()->getSyncStep() == 0; }));
+    step(2);
+    EXPECT_EQ(wall()->getBalance(), 0);
+    EXPECT_EQ(serverPoints(), after + 30);
+    EXPECT_EQ(dialog->getPointLabel()->getString(), std::to_string(after + 30));
 }
 
 }  // namespace
