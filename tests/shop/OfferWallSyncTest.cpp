@@ -62,7 +62,7 @@ TEST_F(OfferWallSyncTest, AFailureAtAnyStepNeitherLosesNorDoublesThePoints) {
         const char* step;
         int wallAfterFailure;  // what the wall still holds after the failed sync
     };
-    const Case cases[] = {{"balance", 40}, {"report", 40}, {"spend", 40}};
+    const Case cases[] = {{"balance", 40}, {"report", 40}, {"report unanswered", 40}, {"spend", 40}};
     authenticate();
     connectWall();
     int expected = serverPoints();
@@ -74,6 +74,8 @@ TEST_F(OfferWallSyncTest, AFailureAtAnyStepNeitherLosesNorDoublesThePoints) {
             setSandbox("KESTRO_SANDBOX_OFFERWALL_BALANCE", "fail");
         } else if (which == "report") {
             ASSERT_TRUE(m_server.queueFault(R"({"fault":"status2","title":"","message":"Try later."})"));
+        } else if (which == "report unanswered") {
+            ASSERT_TRUE(m_server.queueFault(R"({"fault":"http","code":503})"));
         } else {
             setSandbox("KESTRO_SANDBOX_OFFERWALL_SPEND", "fail");
         }
