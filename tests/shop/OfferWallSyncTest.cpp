@@ -3,6 +3,7 @@
 #include "tests/shop/ShopFixture.h"
 
 #include "engine/base/Log.h"
+#include "engine/jni/JniHelper.h"
 
 #include <climits>
 
@@ -148,6 +149,35 @@ TEST_F(OfferWallSyncTest, NegativeOrHugeBalancesGrantNothing) {
         EXPECT_EQ(serverPoints(), before);
         EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kUnspentKey, 0), 0);
     }
+}
+
+// The platform reports points itself, through the activity's native "requestPointBalanceComplete"
+// (they add up under "FYBER_DELTA_POINT"): claimed once, then taken off that value, never off
+// the wall.
+TEST_F(OfferWallSyncTest, PointsReportedByThePlatformAreClaimedOnce) {
+    authenticate();
+    connectWall();
+    const int before = serverPoints();
+    wall()->earn(9);
+    setSandbox("KESTRO_SANDBOX_DELAY_MS", "60000");  // the wall's own answer never comes in time
+    auto outcome = std::make_shared<int>(0);
+    tapjoy()->sync([outcome] { ++*outcome; }, [outcome] { --*outcome; });
+
+    engine::JniMethodInfo method;
+    ASSERT_TRUE(engine::JniHelper::getStaticMethodInfo(method, "org/kestro/desktop/KestroActivity",
+                                                       "requestPointBalanceComplete", "(I)V"));
+    method.env->CallStaticVoidMethod(method.classID, method.methodID, 20);
+    engine::JniHelper::releaseMethodInfo(method);
+    EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kDeltaKey), 20);
+
+    ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
+    EXPECT_EQ(popups().back().message, "You earned 20 points.");
+    confirmPopupsIfAny();
+    EXPECT_EQ(*outcome, 1);
+    EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kDeltaKey), 0);
+    EXPECT_EQ(wall()->getBalance(), 9);
+    EXPECT_EQ(wall()->getSpendCount(), 0);
+    EXPECT_EQ(serverPoints(), before + 20);
 }
 
 TEST_F(OfferWallSyncTest, TheSandboxLedgerSurvivesRestartsAndBadBytes) {
