@@ -174,6 +174,8 @@ void KRTapjoyManager::onSpendCurrencyResponseFailure(const std::string&) {
 }
 
 void KRTapjoyManager::update(float) {
+    // The manager lives from launch to the end of the process, so its frame is where the SDK's
+    // listener calls (the delegate's included) are delivered.
     KROfferWallSdk::getInstance()->deliverAnswers();
     switch (syncStep) {
         case 1:
