@@ -95,16 +95,9 @@ void KRTapjoyManager::sync(const std::function<void()>& success, const std::func
     syncFailureCallback = failure;
     m_fromDelta = false;
     m_spendAttempts = 0;
-    int unspent = _unspent();
-    if (unspent > 0) {
-        // A grant of an earlier sync is still on the wall: take it off before anything is read.
-        m_recovering = true;
-        points = unspent;
-        requestSpendPoint(unspent);
-        syncStep = 4;
-        return;
-    }
-    m_recovering = false;
+    // With a grant of an earlier sync still recorded, the balance decides first whether its
+    // spend is still to be made (see step 2).
+    m_recovering = _unspent() > 0;
     syncStep = 1;
     requestPointBalance();
 }
@@ -186,6 +179,8 @@ void KRTapjoyManager::update(float) {
         case 2:
             if (sdkStatus != kSdkSucceeded) {
                 syncStep = 7;
+            } else if (m_recovering) {
+                _recover();
             } else if (points <= 0) {
                 // Nothing earned (or a balance no one could have earned): nothing to claim.
                 points = 0;
@@ -229,6 +224,23 @@ void KRTapjoyManager::update(float) {
         default:
             break;
     }
+}
+
+void KRTapjoyManager::_recover() {
+    const int unspent = _unspent();
+    m_spendAttempts = 0;
+    if (points >= unspent) {
+        // Take the old grant off before anything is claimed again.
+        points = unspent;
+        requestSpendPoint(unspent);
+        syncStep = 4;
+        return;
+    }
+    // The wall holds less than was granted: the spend went through but its answer was lost (the
+    // game ended first). Nothing to spend; what the wall holds now is new.
+    engine::logWarning(kArea, "a recorded spend had gone through; the record is dropped");
+    _setUnspent(0);
+    m_recovering = false;
 }
 
 void KRTapjoyManager::_claim() {

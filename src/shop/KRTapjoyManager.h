@@ -13,9 +13,10 @@
 //
 // A grant that is not yet spent on the wall is written to the key-value store
 // ("TAPJOY_UNSPENT_POINT") before the spend is asked for, and the next sync spends it before it
-// reads the balance again: quitting, a crash or a wall that keeps refusing the spend never lets
-// the same points be claimed twice. A wall that keeps refusing ends the sync through its failure
-// callback after a few attempts instead of retrying every frame.
+// claims anything again: quitting, a crash or a wall that keeps refusing the spend never lets
+// the same points be claimed twice. When the wall then holds less than that grant, the spend had
+// gone through with its answer lost, and the record is dropped. A wall that keeps refusing ends the sync
+// through its failure callback after a few attempts instead of retrying every frame.
 //
 // Points the platform reports through "FYBER_DELTA_POINT" (requestPointBalanceComplete) are
 // claimed the same way and taken off that value once granted. Main thread only.
@@ -86,6 +87,7 @@ private:
     void _finalize();
     void _destroy();
 
+    void _recover();
     void _claim();
     void _granted();
     void _finish();

@@ -129,6 +129,34 @@ TEST_F(OfferWallSyncTest, AGrantNotSpentBeforeARestartIsSpentAtTheNextStart) {
     EXPECT_EQ(serverPoints(), before + 30);
 }
 
+// The spend went through on the wall but the game ended before it heard so: the next sync sees
+// the wall holding less than the recorded grant, spends nothing and claims only what is new.
+TEST_F(OfferWallSyncTest, ASpendWhoseAnswerWasLostIsNotMadeAgain) {
+    authenticate();
+    connectWall();
+    const int before = serverPoints();
+    wall()->earn(25);
+    setSandbox("KESTRO_SANDBOX_OFFERWALL_SPEND", "fail");
+    EXPECT_EQ(runSync().failures, 1);
+    ASSERT_EQ(serverPoints(), before + 25);
+
+    KRTapjoyManager::destroy();
+    wall()->reset();
+    wall()->setBalance(4);  // the 25 were spent after all; 4 earned since
+    setSandbox("KESTRO_SANDBOX_OFFERWALL_SPEND", "ok");
+    ASSERT_TRUE(KRTapjoyManager::create());
+    const int spendsBefore = wall()->getSpendCount();
+    engine::LogCapture capture;
+    m_application->connectTapjoy();
+    ASSERT_TRUE(runUntil([] { return wall()->isConnected() && tapjoy()->getSyncStep() == 0; }));
+    step(2);
+    confirmPopupsIfAny();
+    EXPECT_EQ(wall()->getSpendCount(), spendsBefore + 1);  // the 4, once
+    EXPECT_EQ(wall()->getBalance(), 0);
+    EXPECT_EQ(serverPoints(), before + 29);
+    EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kUnspentKey, -1), 0);
+}
+
 // Balances no offer could have given: nothing is claimed, granted or taken off the wall.
 TEST_F(OfferWallSyncTest, NegativeOrHugeBalancesGrantNothing) {
     struct Case {
@@ -159,6 +187,7 @@ TEST_F(OfferWallSyncTest, PointsReportedByThePlatformAreClaimedOnce) {
     connectWall();
     const int before = serverPoints();
     wall()->earn(9);
+    const int spends = wall()->getSpendCount();
     setSandbox("KESTRO_SANDBOX_DELAY_MS", "60000");  // the wall's own answer never comes in time
     auto outcome = std::make_shared<int>(0);
     tapjoy()->sync([outcome] { ++*outcome; }, [outcome] { --*outcome; });
@@ -176,7 +205,7 @@ TEST_F(OfferWallSyncTest, PointsReportedByThePlatformAreClaimedOnce) {
     EXPECT_EQ(*outcome, 1);
     EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kDeltaKey), 0);
     EXPECT_EQ(wall()->getBalance(), 9);
-    EXPECT_EQ(wall()->getSpendCount(), 0);
+    EXPECT_EQ(wall()->getSpendCount(), spends);
     EXPECT_EQ(serverPoints(), before + 20);
 }
 
