@@ -23,7 +23,12 @@ public final class Sandbox {
     // Posts `answer` to the main-thread queue after the configured delay
     // (KESTRO_SANDBOX_DELAY_MS, default 0).
     public static void answerLater(Runnable answer) {
-        int delay = Math.max(0, DesktopSettings.getInt("KESTRO_SANDBOX_DELAY_MS", 0));
+        answerAfter(0, answer);
+    }
+
+    // Like answerLater, `extraMs` milliseconds later still (an advertisement on screen).
+    public static void answerAfter(int extraMs, Runnable answer) {
+        int delay = Math.max(0, DesktopSettings.getInt("KESTRO_SANDBOX_DELAY_MS", 0)) + Math.max(0, extraMs);
         worker.schedule(() -> KestroActivity.post(answer), delay, TimeUnit.MILLISECONDS);
     }
 
