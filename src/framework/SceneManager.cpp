@@ -54,7 +54,7 @@ void SceneManager::_finalize() {
 void SceneManager::_registerLoaders() {
     // Layouts that use the engine's slider class, "CCControlSlider", keep the engine's loader: it
     // sets the background, progress and thumb frames and lays the slider out again after each.
-    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
+    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());

@@ -69,7 +69,7 @@ void KROAuthObject::_clear() {
 }
 
 void KROAuthObject::setConsumerFromSettings() {
-    const engine::Config& config = engine::Config::shared();
+    const engine::Config& config = engine::Config::getInstance();
     m_consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
     m_consumerSecret = config.get("KESTRO_OAUTH_CONSUMER_SECRET");
 }

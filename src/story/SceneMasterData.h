@@ -13,6 +13,13 @@ class Texture2D;
 // keys). The page owns its list of characters on screen.
 class SceneMasterData : public MasterDataBase {
 public:
+    // Page kinds (`SceneTypeId`). The choice pages after a question page, at its depth, are its
+    // answers; a branch end page closes the question, and every answer branch goes on there.
+    static constexpr int kSceneTypePlain = 1;
+    static constexpr int kSceneTypeQuestion = 2;
+    static constexpr int kSceneTypeChoice = 3;
+    static constexpr int kSceneTypeBranchEnd = 4;
+
     // One character on screen, in the order the player creates the sprites.
     struct CharacterStatus {
         int characterId = 0;

@@ -136,7 +136,7 @@ protected:
         KRTempMemoryManager::destroy();
         KRSQLiteUtil::destroy();
         SceneManager::destroy();
-        engine::NodeLoaderLibrary::destroyShared();
+        engine::NodeLoaderLibrary::destroyInstance();
         GraphicsTest::TearDown();
     }
 
