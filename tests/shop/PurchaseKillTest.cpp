@@ -321,7 +321,8 @@ TEST(PurchaseKillTest, EveryChargedPurchaseIsGrantedOnceWhereverTheGameDies) {
     // The rubies each account should hold: the device identifier may be the machine's, so both
     // devices can be one player.
     std::map<std::string, long> expected;
-    const long welcome = std::atol(engine::Config::shared().get("KESTRO_SERVER_WELCOME_RUBIES", "0").c_str());
+    const long welcome =
+        std::atol(engine::Config::getInstance().get("KESTRO_SERVER_WELCOME_RUBIES", "0").c_str());
     for (Device& device : devices) {
         SCOPED_TRACE(std::string("settling the build ") + device.platform);
         GameProcess game({"settle", device.dir.path(), server.url(""), device.platform, "0", "0"},
