@@ -17,26 +17,26 @@ public final class KRAdManager {
         if (shown) {
             Sandbox.answerLater(KestroActivity::willBeginAdViewActionNotification);
         }
-        Sandbox.answerAfter(shown ? showMillis() : 0, () -> {
+        Sandbox.answerLater(() -> {
             if (shown) {
                 KestroActivity.didFinishAdViewActionNotification();
                 KestroActivity.interstitialSuccess();
             } else {
                 KestroActivity.interstitialFailed();
             }
-        });
+        }, shown ? showMillis() : 0);
     }
 
     public static void requestVideo() {
         final boolean completed = Sandbox.outcome("KESTRO_SANDBOX_VIDEO").equals("ok");
         // The video plays for KESTRO_SANDBOX_AD_SHOW_MS before it reports its end.
-        Sandbox.answerAfter(completed ? showMillis() : 0, () -> {
+        Sandbox.answerLater(() -> {
             if (completed) {
                 KestroActivity.rewardVideoSuccess();
             } else {
                 KestroActivity.rewardVideoFailed();
             }
-        });
+        }, completed ? showMillis() : 0);
     }
 
     private static int showMillis() {
