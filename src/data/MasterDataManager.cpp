@@ -15,6 +15,8 @@
 #include "story/StoryMasterData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 MasterDataManager* MasterDataManager::s_pInstance = nullptr;
@@ -25,6 +27,17 @@ using engine::JsonPtr;
 
 JsonPtr selectAll(const std::string& table) {
     return JsonPtr(KRSQLiteUtil::select(table, "", "*"));
+}
+
+// The whole units of a store price given in millionths, truncated; false when they do not fit
+// an int (or are no number at all), where the conversion would be undefined.
+bool wholeUnitsOfMicros(double micros, int& units) {
+    const double whole = std::trunc(micros / 1000000.0);
+    if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) {
+        return false;
+    }
+    units = static_cast<int>(whole);
+    return true;
 }
 
 bool isTransAvailable() {
@@ -330,17 +343,19 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
                 continue;
             }
             const std::string productId = record::readString(detail.get(), "productId");
-            // A price the store cannot have meant (none, not above zero, beyond what a price can
-            // be) leaves the product undescribed: it is not sold until the store says better.
-            const double units = record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0;
-            if (!(units > 0.0 && units <= kMaxPrice)) {
-                engine::logWarning("data", "the store's price of %s is unusable (%g)", productId.c_str(),
-                                   units);
+            // A price that does not fit the field, or is not above zero, is not one the store can
+            // have meant: the product stays undescribed, so it is not sold until the store says
+            // better.
+            int price = 0;
+            const double micros = record::readDouble(detail.get(), "price_amount_micros", 0.0);
+            if (!wholeUnitsOfMicros(micros, price) || !(micros > 0.0)) {
+                engine::logWarning("data", "store detail of %s has a price out of range (%g micros); refused",
+                                   productId.c_str(), micros);
                 continue;
             }
             for (Product& product : m_products) {
                 if (product.productId == productId) {
-                    product.price = static_cast<int>(units);
+                    product.price = price;
                     product.currency = record::readString(detail.get(), "price_currency_code");
                     product.storeDetail = text;
                 }

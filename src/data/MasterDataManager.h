@@ -54,10 +54,6 @@ public:
         int assetCount = 0;
     };
 
-    // The dearest store price taken, in whole currency units (above every store's price limit in
-    // every currency, within the range of the price field).
-    static constexpr double kMaxPrice = 1000000000.0;
-
     // Creates the instance (nothing happens when it exists). Always succeeds.
     static bool create();
     static void destroy();
@@ -94,8 +90,9 @@ public:
     // The store's answer: one detail text (JSON) per product. Except on the platform code "3",
     // each detail whose "productId" matches a product sets its price ("price_amount_micros" /
     // 1,000,000, truncated), currency ("price_currency_code") and store detail. Details that do
-    // not parse, and details whose price is not above 0 and at most kMaxPrice units, are skipped (the
-    // product stays undescribed, so it is not sold). Afterwards the products count as ready.
+    // not parse are skipped, and so are those whose price does not fit an int or is not above
+    // zero (one line on standard error; the product keeps what it had, so a product the store
+    // never described well is not sold). Afterwards the products count as ready.
     void applyProductDetails(const std::vector<std::string>& details, const std::string& platformCode);
     bool isProductsReady() const { return m_productsReady; }
 

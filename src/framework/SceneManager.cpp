@@ -17,17 +17,24 @@
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
+#include "shop/LoginBonus.h"
 #include "shop/NotEnoughRuby.h"
 #include "shop/NotEnoughTicket.h"
+#include "shop/PointGetSelect.h"
 #include "shop/ShopContent.h"
 #include "shop/ShopItem.h"
 #include "shop/ShopUI.h"
 #include "shop/TicketMenu.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
+#include "story/GameHistory.h"
+#include "story/GameSetting.h"
 #include "story/GameText.h"
+#include "story/GameUI.h"
 #include "story/LabelAttributedBMFontLoader.h"
 #include "story/QuestionUI.h"
+#include "story/StillDisplay.h"
+#include "story/StoryEndUI.h"
 
 namespace {
 
@@ -80,6 +87,8 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
+    library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ShopUI", engine::GenericNodeLoader<ShopUI>::create());
@@ -89,8 +98,14 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("ShopItem", engine::GenericNodeLoader<ShopItem>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("PointGetSelect", engine::GenericNodeLoader<PointGetSelect>::create());
     library->registerNodeLoader("ConsumeRubyUI", engine::GenericNodeLoader<ConsumeRubyUI>::create());
+    library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
+    library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
+    library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
+    library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());
     library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
+    library->registerNodeLoader("StillDisplay", engine::GenericNodeLoader<StillDisplay>::create());
     library->registerNodeLoader("TicketMenu", engine::GenericNodeLoader<TicketMenu>::create());
     library->registerNodeLoader("ExchangeMenu", engine::GenericNodeLoader<ExchangeMenu>::create());
     library->registerNodeLoader("ConsumeTicket", engine::GenericNodeLoader<ConsumeTicket>::create());

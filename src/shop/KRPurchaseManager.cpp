@@ -180,8 +180,8 @@ void KRPurchaseManager::requestProductsInfo(const std::vector<std::string>& prod
 void KRPurchaseManager::onProductsSuccess(int code, const char* list) {
     JsonPtr details(Json::parse(list ? list : ""));
     if (!details || !details->isArray()) {
-        engine::logWarning("shop", "the store's product details are not a JSON array (%zu bytes)",
-                           list ? std::char_traits<char>::length(list) : 0);
+        engine::logError("shop", "the store's product details are not a JSON array (%zu bytes)",
+                         list ? std::char_traits<char>::length(list) : 0);
         onProductsFailed(code, "");
         return;
     }
@@ -256,7 +256,7 @@ void KRPurchaseManager::continueWhenProductsReady() {
         // The store is asked only about products the server sells; a product the list lacks
         // is never described, so there is nothing to wait for.
         if (!findServerProduct(m_currentProductId)) {
-            engine::logWarning("shop", "the server does not sell %s", m_currentProductId.c_str());
+            engine::logError("shop", "the server does not sell %s", m_currentProductId.c_str());
             failWithMessage("MS_PURCHASE_UNAVAILABLE", kCodeUnavailable, "");
         }
         return;
@@ -270,8 +270,8 @@ void KRPurchaseManager::startAtStore() {
     const MasterDataManager::Product* product = findServerProduct(m_currentProductId);
     const bool amazon = isAmazonBuild();
     if (!product || (!amazon && product->storeDetail.empty())) {
-        engine::logWarning("shop", "%s is not sold: %s", m_currentProductId.c_str(),
-                           product ? "the store gave it no usable details" : "unknown to the server");
+        engine::logError("shop", "%s is not sold: %s", m_currentProductId.c_str(),
+                         product ? "the store gave it no usable details" : "unknown to the server");
         failWithMessage("MS_PURCHASE_UNAVAILABLE", kCodeUnavailable, "");
         return;
     }
@@ -331,8 +331,8 @@ void KRPurchaseManager::confirmAndroid(int code, const std::string& signature, c
     const std::string token = tokenItem && tokenItem->isString() ? tokenItem->getString() : "";
     if (token.empty() || token.size() > kMaxProofLength || data.size() > kMaxProofLength ||
         signature.size() > kMaxProofLength) {
-        engine::logWarning("shop", "the store's purchase data for %s cannot be read (%zu bytes)",
-                           m_currentProductId.c_str(), data.size());
+        engine::logError("shop", "the store's purchase data for %s cannot be read (%zu bytes)",
+                         m_currentProductId.c_str(), data.size());
         failWithMessage("MS_PURCHASE_UNCONFIRMED", kCodeUnconfirmed, "");
         return;
     }
@@ -355,7 +355,7 @@ void KRPurchaseManager::confirmAndroid(int code, const std::string& signature, c
 void KRPurchaseManager::confirmAmazon(int code, const std::string& receipt, const std::string& userId) {
     if (receipt.empty() || userId.empty() || receipt.size() > kMaxProofLength ||
         userId.size() > kMaxProofLength) {
-        engine::logWarning("shop", "the store's receipt for %s cannot be read", m_currentProductId.c_str());
+        engine::logError("shop", "the store's receipt for %s cannot be read", m_currentProductId.c_str());
         failWithMessage("MS_PURCHASE_UNCONFIRMED", kCodeUnconfirmed, "");
         return;
     }
@@ -470,7 +470,7 @@ void KRPurchaseManager::restoreTransaction(Callback success, Callback failure) {
 void KRPurchaseManager::onRestoreList(const char* list) {
     const std::shared_ptr<Restore> restore = m_restore;
     if (!queueBatches(list, true, restore)) {
-        engine::logWarning("shop", "the store's restored purchases are not a JSON array");
+        engine::logError("shop", "the store's restored purchases are not a JSON array");
         m_restore.reset();
         if (Callback call = m_restoreFailure) {
             call();

@@ -3,24 +3,9 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "shop/AdManager.h"
 #include "shop/KRPurchaseManager.h"
-
-namespace {
-
-ShopServices::Hooks& hooks() {
-    static ShopServices::Hooks s_hooks;
-    return s_hooks;
-}
-
-}  // namespace
-
-void ShopServices::setHooks(Hooks value) {
-    hooks() = std::move(value);
-}
-
-void ShopServices::clearHooks() {
-    hooks() = Hooks();
-}
+#include "shop/KRTapjoyManager.h"
 
 bool ShopServices::buy(const std::string& productId, PurchaseCallback success, PurchaseCallback failure) {
     if (kestro::KRPurchaseManager* purchases = kestro::KRPurchaseManager::getInstance()) {
@@ -34,49 +19,45 @@ bool ShopServices::buy(const std::string& productId, PurchaseCallback success, P
 }
 
 bool ShopServices::isOfferWallConnected() {
-    return hooks().isOfferWallConnected ? hooks().isOfferWallConnected() : false;
+    const KRTapjoyManager* wall = KRTapjoyManager::getInstance();
+    return wall != nullptr && wall->isConnected();
 }
 
 void ShopServices::connectOfferWall() {
-    if (hooks().connectOfferWall) {
-        hooks().connectOfferWall();
+    if (KRTapjoyManager* wall = KRTapjoyManager::getInstance()) {
+        wall->connect();
     }
 }
 
 void ShopServices::showOfferWall(Done closed, Done failed) {
-    if (hooks().showOfferWall) {
-        hooks().showOfferWall(std::move(closed), std::move(failed));
+    if (KRTapjoyManager::Delegate* application = KRTapjoyManager::getDelegate()) {
+        application->showOfferWall(std::move(closed), std::move(failed));
     } else if (failed) {
         failed();
     }
 }
 
 void ShopServices::playVideoAd(Done success, Done failure) {
-    if (hooks().playVideoAd) {
-        hooks().playVideoAd(std::move(success), std::move(failure));
+    if (KRTapjoyManager::Delegate* application = KRTapjoyManager::getDelegate()) {
+        application->playVideoAd(std::move(success), std::move(failure));
     } else if (failure) {
         failure();
     }
 }
 
 void ShopServices::syncPoints() {
-    if (hooks().syncPoints) {
-        hooks().syncPoints();
+    if (KRTapjoyManager* wall = KRTapjoyManager::getInstance()) {
+        wall->sync([] {}, [] {});
     }
 }
 
 bool ShopServices::isPointsSynced() {
-    return hooks().isPointsSynced ? hooks().isPointsSynced() : false;
-}
-
-void ShopServices::clearPointsSynced() {
-    if (hooks().clearPointsSynced) {
-        hooks().clearPointsSynced();
-    }
+    const KRTapjoyManager* wall = KRTapjoyManager::getInstance();
+    return wall != nullptr && wall->isSynced();
 }
 
 void ShopServices::loadInterstitial() {
-    if (hooks().loadInterstitial) {
-        hooks().loadInterstitial();
+    if (AdManager* ads = AdManager::getInstance()) {
+        ads->loadInterstitial([] {}, [] {});
     }
 }

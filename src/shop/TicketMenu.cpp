@@ -74,7 +74,6 @@ void TicketMenu::onStart() {
 void TicketMenu::update(float) {
     if (ShopServices::isPointsSynced()) {
         _showTicketNum();
-        ShopServices::clearPointsSynced();
     }
 }
 

@@ -11,7 +11,7 @@ class Label;
 
 // The menu of a reader out of story tickets ("game/ticket_menu.ccbi"), inside a story: the
 // player's points, story tickets and ending tickets ("point_label", "story_ticket_label",
-// "ending_ticket_label"), redrawn whenever the offer wall reports new points and after each
+// "ending_ticket_label"), redrawn once the offer wall's point sync has finished and after each
 // reward. It does not close on a touch outside and opens and closes without animation.
 //
 // Buttons: 1 watch a video for points, 2 the offer wall, 3 stop reading (leaves the story),

@@ -7,7 +7,7 @@
 // end every purchase the store charged is granted exactly once and finished, on the ordinary
 // and the Amazon build; the server's ledger is the judge.
 //
-// KESTRO_PURCHASE_KILLS sets the number of kills (default 200, 50 in the sanitizer build where
+// KESTRO_PURCHASE_KILLS sets the number of kills (default 200, 100 in the sanitizer build where
 // every launch takes several times longer; a quarter of them on the Amazon build).
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"

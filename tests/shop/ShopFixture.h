@@ -1,235 +1,144 @@
-// Test support for the shop screens and the ticket dialogs: the game's managers, the reference
-// server on loopback, the screen stack on headless GL and the embedded JVM with the sandbox store
-// (the purchase fixture), with the game's own layouts and messages from the build, the server's
-// story content as the game's "main.db", and the player logged in. Screens are driven by taps
-// through the real touch dispatcher; purchases run through the real purchase flow once
-// `useSandboxStore` has started it.
+// Test support for the earning side of the economy: the API fixture's managers, screen stack,
+// embedded JVM and reference server, plus the offer-wall sandbox (a fresh ledger per test), the
+// point sync, the interstitial pacing and the application delegate.
 #pragma once
 
-#include "data/MasterDataManager.h"
-#include "engine/base/Log.h"
-#include "engine/layout/NodeLoader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
-#include "engine/render/Image.h"
-#include "engine/storage/FileUtils.h"
-#include "engine/text/Label.h"
-#include "framework/KRButton.h"
-#include "framework/KRUIManager.h"
-#include "shop/ShopServices.h"
-#include "tests/engine/RenderTestSupport.h"
-#include "tests/shop/PurchaseFixture.h"
+#include "app/GameApplication.h"
+#include "engine/base/Config.h"
+#include "shop/AdManager.h"
+#include "shop/DesktopOfferWall.h"
+#include "shop/KRTapjoyManager.h"
+#include "tests/net/ApiFixture.h"
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestro_test {
 
-// The busy overlay's class belongs to the title screens, which this build does not have yet: a
-// stand-in with its presentation (no outside-touch close, no animations) reads "loading.ccbi".
-class BusyOverlay : public kestro::KRNode {
-public:
-    static BusyOverlay* create() { return kestro::createLayoutNode<BusyOverlay>(); }
-
-protected:
-    BusyOverlay() {
-        m_isOutSideTouchClose = false;
-        m_openAnimationType = 0;
-        m_closeAnimationType = 0;
-    }
-
-private:
-    friend BusyOverlay* kestro::createLayoutNode<BusyOverlay>();
-};
-
-// The offer wall and video ads as scripted by a test.
-struct ScriptedRewards {
-    bool connected = true;
-    bool videoWatched = true;
-    int videos = 0;
-    int offerWallShown = 0;
-    int syncs = 0;
-    int interstitials = 0;
-    bool synced = false;
-};
-
-class ShopTest : public PurchaseTest {
+class ShopTest : public ApiTest {
 protected:
     void SetUp() override {
-        // The server's stories are the game's too, so that pages spent on exist on both sides.
-        ASSERT_TRUE(writeContentFixture(m_dir.path() + "main.db"));
-        std::filesystem::copy_file(std::string(KESTRO_BINARY_DIR) + "/resources/tmp/i18n.db",
-                                   m_dir.path() + "i18n.db");
-        PurchaseTest::SetUp();
+        ApiTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        engine::NodeLoaderLibrary::getInstance()->registerNodeLoader(
-            "Loading", engine::GenericNodeLoader<BusyOverlay>::create());
-        for (const char* layout :
-             {"shop.ccbi", "shop_item.ccbi", "shop_content.ccbi", "loading.ccbi", "consume_ruby.ccbi",
-              "game/consume_ticket.ccbi", "game/not_enough_ruby.ccbi", "game/not_enough_ticket.ccbi",
-              "game/ticket_menu.ccbi", "game/exchange.ccbi"}) {
-            kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
+        for (const char* key : {"KESTRO_SANDBOX_OFFERWALL_CONNECT", "KESTRO_SANDBOX_OFFERWALL_CONTENT",
+                                "KESTRO_SANDBOX_OFFERWALL_BALANCE", "KESTRO_SANDBOX_OFFERWALL_SPEND"}) {
+            setSandbox(key, "ok");
         }
-        MasterDataManager::getInstance()->loadMasterData();
-        Heard& login = listen();
-        api()->requestLogin(successInto(login), failureInto(login));
-        ASSERT_TRUE(waitAnswered(login));
-        ASSERT_EQ(login.successes, 1);
-        ShopServices::clearHooks();
+        setSandbox("KESTRO_SANDBOX_OFFERWALL_EARN", "30");
+        setSandbox("KESTRO_SANDBOX_DELAY_MS", "0");
+        for (const char* key : {"KESTRO_SANDBOX_INTERSTITIAL", "KESTRO_SANDBOX_VIDEO"}) {
+            DesktopPlatform::setSetting(key, "ok");
+        }
+        DesktopPlatform::setSetting("KESTRO_SANDBOX_DELAY_MS", "0");
+        DesktopPlatform::setSetting("KESTRO_SANDBOX_REMOTE_CONFIG", "interstitial_interval=300");
+        wall()->reset();
+        writeShopMessages();
+        m_application = std::make_unique<GameApplication>();
+        ASSERT_TRUE(AdManager::create());
+        ASSERT_TRUE(KRTapjoyManager::create());
     }
 
     void TearDown() override {
-        ShopServices::clearHooks();
-        PurchaseTest::TearDown();
+        KRTapjoyManager::destroy();
+        AdManager::destroy();
+        m_application.reset();
+        wall()->reset();
+        ApiTest::TearDown();
     }
 
-    // The store's answer to the product-detail query: every product priced, in yen.
-    static void describeProducts(int price = 120) {
-        std::vector<std::string> details;
-        for (const MasterDataManager::Product& product : MasterDataManager::getInstance()->getProductList()) {
-            details.push_back("{\"productId\":\"" + product.productId + "\",\"price_amount_micros\":" +
-                              std::to_string(price) + "000000,\"price_currency_code\":\"JPY\"}");
-        }
-        MasterDataManager::getInstance()->applyProductDetails(details, "2");
+    static DesktopOfferWall* wall() { return static_cast<DesktopOfferWall*>(KROfferWallSdk::getInstance()); }
+    static KRTapjoyManager* tapjoy() { return KRTapjoyManager::getInstance(); }
+
+    // The sandbox settings the native side reads (engine::Config).
+    void setSandbox(const std::string& key, const std::string& value) {
+        std::string old = engine::Config::getInstance().get(key, "");
+        m_restore.emplace_back(key, old);
+        engine::Config::getInstance().set(key, value);
     }
 
-    // The offer wall and video ads answer as `rewards` says.
-    void scriptRewards() {
-        ScriptedRewards* rewards = &m_rewards;
-        ShopServices::Hooks hooks;
-        hooks.isOfferWallConnected = [rewards] { return rewards->connected; };
-        hooks.showOfferWall = [rewards](ShopServices::Done closed, ShopServices::Done) {
-            ++rewards->offerWallShown;
-            closed();
-        };
-        hooks.playVideoAd = [rewards](ShopServices::Done success, ShopServices::Done failure) {
-            ++rewards->videos;
-            rewards->videoWatched ? success() : failure();
-        };
-        hooks.syncPoints = [rewards] { ++rewards->syncs; };
-        hooks.isPointsSynced = [rewards] { return rewards->synced; };
-        hooks.clearPointsSynced = [rewards] { rewards->synced = false; };
-        hooks.loadInterstitial = [rewards] { ++rewards->interstitials; };
-        ShopServices::setHooks(hooks);
+    // Connects the offer wall (its connection starts a sync of its own) and waits until that
+    // sync has ended.
+    void connectWall() {
+        m_application->connectTapjoy();
+        ASSERT_TRUE(runUntil([] { return wall()->isConnected() && tapjoy()->getSyncStep() == 0; }));
+        step(2);
+        confirmPopupsIfAny();
     }
 
-    // Starts the purchase flow with the sandbox store answering purchases with `outcome` ("ok",
-    // "forged", "fail", "cancel", ...), and waits until the store has described the products.
-    void useSandboxStore(const char* outcome = "ok") {
-        DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PURCHASE", outcome);
-        launch();
+    // The player's points as the server keeps them.
+    int serverPoints() {
+        Heard heard = call([](ApiManager::Callback s, ApiManager::Callback f) {
+            ApiManager::getInstance()->requestUserStatusOnly(std::move(s), std::move(f));
+        });
+        EXPECT_EQ(heard.successes, 1);
+        return status()->getTapjoyPoint();
     }
 
-    // Earns points on the offer wall, as its synchronisation reports them to the server, and
-    // refreshes the status.
-    void earnPoints(int points) {
-        Heard& claim = listen();
-        api()->requestTJGetPoint(points, successInto(claim), failureInto(claim));
-        ASSERT_TRUE(waitAnswered(claim));
-        ASSERT_EQ(claim.successes, 1);
-        refreshStatus();
-    }
+    struct SyncOutcome {
+        int successes = 0;
+        int failures = 0;
+        std::vector<ShownPopup> popups;
+    };
 
-    void refreshStatus() {
-        Heard& heard = listen();
-        api()->requestUserStatus(successInto(heard), failureInto(heard));
-        ASSERT_TRUE(waitAnswered(heard));
-    }
-
-    // The topmost dialog of the class, or null.
-    template <class T>
-    static T* topDialog() {
-        T* found = nullptr;
-        for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
-            if (auto* dialog = dynamic_cast<T*>(child); dialog != nullptr) {
-                found = dialog;
+    // Runs one sync to its end, confirming the popups it shows (their texts are kept).
+    SyncOutcome runSync() {
+        auto outcome = std::make_shared<SyncOutcome>();
+        tapjoy()->sync([outcome] { ++outcome->successes; }, [outcome] { ++outcome->failures; });
+        EXPECT_NE(tapjoy()->getSyncStep(), 0) << "the sync did not start";
+        for (int round = 0; round < 10 && outcome->successes + outcome->failures == 0; ++round) {
+            runUntil(
+                [&outcome] { return outcome->successes + outcome->failures > 0 || !popupNodes().empty(); });
+            for (const ShownPopup& popup : popups()) {
+                outcome->popups.push_back(popup);
             }
+            confirmPopupsIfAny();
         }
-        return found;
+        EXPECT_TRUE(runUntil([] { return KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
+        return *outcome;
     }
 
-    // Opens the layout as a dialog and lets its opening animation finish.
-    template <class T>
-    static T* openDialog(const char* layout) {
-        auto* dialog = dynamic_cast<T*>(kestro::KRUIManager::s_pInstance->beginDialog(layout));
-        step(40);
-        return dialog;
+    static void writeShopMessages() {
+        KRSQLiteUtil::useDatabase("i18n.db", false, [] {
+            KRSQLiteUtil::dropTable("messages");
+            KRSQLiteUtil::createTable("messages", {"id", "lang_id", "key", "description"});
+            const std::vector<std::pair<const char*, const char*>> texts = {
+                {"MS_API_DEFAULT_ERROR", "No connection."},
+                {"MS_POINT_GET_COMPLETE", "You earned %d points."},
+                {"MS_LOGIN_BONUS_GET", "Extra bonus: %d rubies (100%%)"},
+                {"MS_LOGIN_BONUS_DIALOG", "Today's bonus: %d rubies"},
+                {"MS_POINT_GET_TITLE", "Earn points"},
+                {"MS_POINT_GET_VIDEO", "Watch a video"},
+                {"MS_PLAY_VIDEO_CONFIRM", "Watch a video?"},
+                {"MS_VIDEO_FAILED", "Videos are not ready."},
+                {"MS_OFFERWALL_FAILED", "Offers are not ready."},
+                {"MS_ANDROID_VIDEO_UNAVAILABLE", "No video right now."},
+            };
+            std::vector<std::map<std::string, std::string>> rows;
+            int id = 1;
+            for (const auto& [key, text] : texts) {
+                rows.push_back(
+                    {{"id", std::to_string(id++)}, {"lang_id", "2"}, {"key", key}, {"description", text}});
+            }
+            KRSQLiteUtil::insert("messages", rows);
+        });
+        MasterDataManager::getInstance()->loadI18nData();
     }
 
-    // The button of the id inside `root` (the first in drawing order), or null.
-    static kestro::KRButton* findButton(engine::Node* root, int id) {
-        for (engine::Node* child : root->getChildren()) {
-            auto* button = dynamic_cast<kestro::KRButton*>(child);
-            if (button != nullptr && button->getButtonId() == id) {
-                return button;
-            }
-            if (kestro::KRButton* inner = findButton(child, id)) {
-                return inner;
-            }
+    std::unique_ptr<GameApplication> m_application;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_restore;
+
+public:
+    ~ShopTest() override {
+        for (auto it = m_restore.rbegin(); it != m_restore.rend(); ++it) {
+            engine::Config::getInstance().set(it->first, it->second);
         }
-        return nullptr;
     }
-
-    // Where on screen the centre of `node` is.
-    static engine::Vec2 centreOf(const engine::Node* node) {
-        const engine::Size& size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
-    }
-
-    // Taps the button of the id inside `root` where it is on screen; false without one.
-    static bool tapButton(engine::Node* root, int id) {
-        kestro::KRButton* button = findButton(root, id);
-        if (button == nullptr) {
-            ADD_FAILURE() << "no button " << id;
-            return false;
-        }
-        tap(centreOf(button));
-        return true;
-    }
-
-    // Every label text under `root`, in drawing order.
-    static std::vector<std::string> textsOf(engine::Node* root) {
-        std::vector<std::string> texts;
-        for (engine::Node* child : root->getChildren()) {
-            if (auto* label = dynamic_cast<engine::Label*>(child)) {
-                texts.push_back(label->getString());
-            }
-            for (const std::string& inner : textsOf(child)) {
-                texts.push_back(inner);
-            }
-        }
-        return texts;
-    }
-    static bool showsText(engine::Node* root, const std::string& text) {
-        for (const std::string& shown : textsOf(root)) {
-            if (shown == text) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The message of a key, which must have one.
-    static std::string text(const char* key) {
-        const std::string shown = MasterDataManager::getInstance()->i18n(key);
-        EXPECT_NE(shown, key) << key << " has no message";
-        return shown;
-    }
-    // The text of the topmost popup ("" without one).
-    static std::string shownPopup() { return popups().empty() ? "" : popups().back().message; }
-    // Waits for a popup and confirms it; its text.
-    static std::string confirmNextPopup() {
-        EXPECT_TRUE(runUntil([] { return !popups().empty(); }));
-        const std::string shown = shownPopup();
-        confirmPopup();
-        return shown;
-    }
-
-    ScriptedRewards m_rewards;
 };
 
 }  // namespace kestro_test

@@ -1,7 +1,7 @@
 // The shop dialog: its tabs and rows from the server's products and exchanges, the scroll bar,
 // the busy overlay while the store has not described the products, purchases and exchanges
 // through its rows, and what a row does with products and prices it cannot offer.
-#include "ShopFixture.h"
+#include "EconomyScreenFixture.h"
 
 #include "engine/render/LayerColor.h"
 #include "engine/ui/ControlSlider.h"
@@ -13,7 +13,7 @@
 namespace kestro_test {
 namespace {
 
-class ShopScreenTest : public ShopTest {
+class ShopScreenTest : public EconomyScreenTest {
 protected:
     ShopUI* openShop(int tab) {
         ShopUI::s_defaultShopType = tab;
@@ -219,20 +219,31 @@ TEST_F(ShopScreenTest, ScrollBarAndListFollowEachOther) {
 
 TEST_F(ShopScreenTest, OfferWallButtonOpensTheWallOrSaysItIsNotConnected) {
     describeProducts();
-    scriptRewards();
-    m_rewards.connected = false;
+    // The shop asks the wall to connect when it opens; here the wall cannot.
+    setSandbox("KESTRO_SANDBOX_OFFERWALL_CONNECT", "fail");
     ShopUI* shop = openShop(ShopContent::kTabRuby);
     ASSERT_NE(shop, nullptr);
+    runFor(200);
+    EXPECT_FALSE(wall()->isConnected());
     tapButton(shop, 8);
     step();
-    EXPECT_EQ(shownPopup(), "ポイントのサービスに接続できませんでした。");
+    EXPECT_EQ(shownPopup(), text("MS_TAPJOY_FAILED"));
     confirmPopup();
-    EXPECT_EQ(m_rewards.offerWallShown, 0);
-
-    m_rewards.connected = true;
-    tapButton(shop, 8);  // the wall opens in the frame after the tap
-    EXPECT_EQ(m_rewards.offerWallShown, 1);
     EXPECT_EQ(shop->getOfferWallState(), 0);
+
+    // Next time it connects; the wall opens once and earns its points there.
+    setSandbox("KESTRO_SANDBOX_OFFERWALL_CONNECT", "ok");
+    shop_support::closeDialog(shop);
+    step(3);
+    shop = openShop(ShopContent::kTabRuby);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_TRUE(
+        runUntil([] { return wall()->isConnected() && KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
+    const int64_t before = wall()->getBalance();
+    tapButton(shop, 8);
+    tapButton(shop, 8);
+    ASSERT_TRUE(runUntil([&] { return shop->getOfferWallState() == 0; }));
+    EXPECT_EQ(wall()->getBalance(), before + 30);
     EXPECT_TRUE(popups().empty());
 }
 

@@ -2,7 +2,7 @@
 // by taps, with the server deciding every balance: the ruby and ticket confirmations, the
 // not-enough notices and their way to the shop (also from a story's question panel), the
 // out-of-tickets menu and the points exchange.
-#include "ShopFixture.h"
+#include "EconomyScreenFixture.h"
 
 #include "data/MessageFormat.h"
 #include "framework/SceneManager.h"
@@ -26,7 +26,7 @@ constexpr int kRedrawFrames = 19;
 // A place on the touch guard, outside every dialog of these tests.
 const engine::Vec2 kOutside(20, 20);
 
-class TicketDialogsTest : public ShopTest {
+class TicketDialogsTest : public EconomyScreenTest {
 protected:
     static void tapShopRow(ShopUI* shop, const std::function<bool(ShopItem*)>& which) {
         for (engine::Node* child : shop->getContent()->getChildren()) {
@@ -140,7 +140,6 @@ TEST_F(TicketDialogsTest, RubyConfirmationCancelledByItsButtonOrATouchOutside) {
 // chapters before the ending are not read): the dialog still closes and the caller hears of it.
 TEST_F(TicketDialogsTest, EndingTicketConfirmationFollowsTheShopAndClosesWhateverTheServerSaid) {
     describeProducts();
-    scriptRewards();
     earnPoints(300);
     ConsumeTicket* dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
     ASSERT_NE(dialog, nullptr);
@@ -150,7 +149,8 @@ TEST_F(TicketDialogsTest, EndingTicketConfirmationFollowsTheShopAndClosesWhateve
     dialog->setAssetCategory(
         ConsumeTicket::kCategoryEndingTicket, [&] { ++consumed; }, [&] { ++cancelled; });
     dialog->setParam(212);
-    EXPECT_EQ(m_rewards.interstitials, 1);
+    // It asked for an interstitial, which showed (none had shown before).
+    EXPECT_TRUE(runUntil([] { return lastInterstitial() > 0; }));
     EXPECT_TRUE(showsText(dialog, text("MS_CONSUME_ENDINGTICKET")));
     EXPECT_FALSE(isActive(dialog, 1));
     tap(kOutside);
@@ -277,13 +277,12 @@ TEST_F(TicketDialogsTest, TicketMenuGreysItsButtonsButTheShopWhileLocked) {
 // The server fails the first report of a watched video; the menu reports it again until the
 // server has taken it, and the points arrive exactly once.
 TEST_F(TicketDialogsTest, TicketMenuVideoRewardArrivesOnceAfterAFailedReport) {
-    scriptRewards();
+    connectWall();
     TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(m_rewards.syncs, 1);
+    ASSERT_TRUE(runUntil([] { return KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
     ASSERT_TRUE(m_server.queueFault(R"({"fault":"http","code":503})"));
     tapButton(menu, 1);
-    EXPECT_EQ(m_rewards.videos, 1);
     EXPECT_TRUE(menu->isLocked());
     EXPECT_EQ(confirmNextPopup(), text("MS_API_DEFAULT_ERROR"));
     ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
@@ -291,34 +290,36 @@ TEST_F(TicketDialogsTest, TicketMenuVideoRewardArrivesOnceAfterAFailedReport) {
     EXPECT_TRUE(showsText(menu, "10"));
     refreshStatus();
     EXPECT_EQ(status()->getTapjoyPoint(), 10);
-    EXPECT_EQ(m_rewards.videos, 1);
 }
 
 TEST_F(TicketDialogsTest, TicketMenuSaysWhenVideoOrOfferWallCannotOpen) {
-    scriptRewards();
     struct Case {
         int button;
         bool connected;
-        bool watched;
+        const char* video;
         const char* message;  // nullptr: no message, the wall opened
     };
     for (const Case& c :
-         {Case{1, false, true, "MS_VIDEO_FAILED"}, Case{1, true, false, "MS_ANDROID_VIDEO_UNAVAILABLE"},
-          Case{2, false, true, "MS_OFFERWALL_FAILED"}, Case{2, true, true, nullptr}}) {
+         {Case{1, false, "ok", "MS_VIDEO_FAILED"}, Case{2, false, "ok", "MS_OFFERWALL_FAILED"},
+          Case{1, true, "fail", "MS_ANDROID_VIDEO_UNAVAILABLE"}, Case{2, true, "ok", nullptr}}) {
         SCOPED_TRACE(std::to_string(c.button) + (c.connected ? " connected" : " not connected"));
-        m_rewards.connected = c.connected;
-        m_rewards.videoWatched = c.watched;
-        const int walls = m_rewards.offerWallShown;
+        if (c.connected && !wall()->isConnected()) {
+            connectWall();
+        }
+        DesktopPlatform::setSetting("KESTRO_SANDBOX_VIDEO", c.video);
+        const int64_t earned = wall()->getBalance();
         TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
         ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(runUntil([] { return KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
         tapButton(menu, c.button);
-        step(3);
+        EXPECT_TRUE(menu->isLocked() || c.message == nullptr);
         if (c.message != nullptr) {
-            EXPECT_TRUE(menu->isLocked());
             EXPECT_EQ(confirmNextPopup(), text(c.message));
         } else {
+            ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
+            step(2);  // the busy overlay goes in the frame after
             EXPECT_TRUE(popups().empty());
-            EXPECT_EQ(m_rewards.offerWallShown, walls + 1);
+            EXPECT_EQ(wall()->getBalance(), earned + 30);
         }
         EXPECT_FALSE(menu->isLocked());
         EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
@@ -328,17 +329,18 @@ TEST_F(TicketDialogsTest, TicketMenuSaysWhenVideoOrOfferWallCannotOpen) {
     }
 }
 
+// Points earned on the wall come in through the sync the menu asks for when it opens; its
+// counters follow once that has finished.
 TEST_F(TicketDialogsTest, TicketMenuRedrawsWhenTheOfferWallHasSynced) {
-    scriptRewards();
+    connectWall();
+    wall()->earn(40);
     TicketMenu* menu = openDialog<TicketMenu>("game/ticket_menu.ccbi");
     ASSERT_NE(menu, nullptr);
-    earnPoints(40);
-    step(kRedrawFrames);
-    EXPECT_FALSE(showsText(menu, "40"));
-    m_rewards.synced = true;
+    EXPECT_EQ(confirmNextPopup(), formatMessage(text("MS_POINT_GET_COMPLETE"), 40));
+    ASSERT_TRUE(runUntil([] { return KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
     step();
+    EXPECT_EQ(status()->getTapjoyPoint(), 40);
     EXPECT_TRUE(showsText(menu, "40"));
-    EXPECT_FALSE(m_rewards.synced);
 }
 
 TEST_F(TicketDialogsTest, TicketMenuLeadsToTheShopTheExchangeAndOutOfTheStory) {

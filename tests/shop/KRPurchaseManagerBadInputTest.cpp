@@ -13,9 +13,10 @@
 
 using kestro_test::Bought;
 using kestro_test::callActivityNative;
-using kestro_test::PurchaseTest;
 
 namespace {
+
+class KRPurchaseManagerBadInputTest : public kestro_test::PurchaseTest {};
 
 const char* const kPurchaseSuccess = "requestPurchaseSuccess";
 const char* const kTwoStrings = "(ILjava/lang/String;Ljava/lang/String;)V";
@@ -25,7 +26,7 @@ const char* const kOneString = "(ILjava/lang/String;)V";
 
 // The store's purchase answer cannot be used: the purchase is not confirmed now, the player is
 // told, and the payment (the sandbox charged it) arrives with the next launch, once.
-TEST_F(PurchaseTest, APurchaseAnswerThatCannotBeReadIsDeliveredAtTheNextLaunch) {
+TEST_F(KRPurchaseManagerBadInputTest, APurchaseAnswerThatCannotBeReadIsDeliveredAtTheNextLaunch) {
     struct Case {
         const char* name;
         std::string signature;
@@ -77,7 +78,7 @@ TEST_F(PurchaseTest, APurchaseAnswerThatCannotBeReadIsDeliveredAtTheNextLaunch) 
 
 // Product details the store cannot have meant: a list that is not one fails like the store;
 // products without a usable price, or that the server does not sell, are not sold at all.
-TEST_F(PurchaseTest, ProductsTheStoreOrTheServerCannotSellAreNotCharged) {
+TEST_F(KRPurchaseManagerBadInputTest, ProductsTheStoreOrTheServerCannotSellAreNotCharged) {
     ASSERT_TRUE(kestro::KRPurchaseManager::create());
     int described = 0;
     int failed = 0;
@@ -138,7 +139,7 @@ TEST_F(PurchaseTest, ProductsTheStoreOrTheServerCannotSellAreNotCharged) {
 
 // Thousands of pending entries, most of them junk: every paid one is granted once and finished,
 // the junk stays untouched in the store, and the server is never sent a list it would refuse.
-TEST_F(PurchaseTest, ThousandsOfPendingEntriesAreDeliveredInListsTheServerTakes) {
+TEST_F(KRPurchaseManagerBadInputTest, ThousandsOfPendingEntriesAreDeliveredInListsTheServerTakes) {
     kestro_test::SandboxSigner signer;
     ASSERT_TRUE(signer.valid());
     const std::string package = engine::Config::getInstance().get("KESTRO_PACKAGE_NAME");
@@ -174,7 +175,7 @@ TEST_F(PurchaseTest, ThousandsOfPendingEntriesAreDeliveredInListsTheServerTakes)
 }
 
 // Pending lists that are not lists: nothing is sent, nothing is finished.
-TEST_F(PurchaseTest, APendingListThatIsNotAListSendsNothing) {
+TEST_F(KRPurchaseManagerBadInputTest, APendingListThatIsNotAListSendsNothing) {
     for (const char* list : {"<html>", "{\"sku\":\"ruby.10\"}", "[{\"sku\":", "\"[]\""}) {
         SCOPED_TRACE(list);
         engine::LogCapture log;

@@ -6,16 +6,17 @@
 #include "platform/KRPurchase.h"
 
 using kestro_test::Bought;
-using kestro_test::PurchaseTest;
 
 namespace {
+
+class KRPurchaseManagerTest : public kestro_test::PurchaseTest {};
 
 // ruby.10 grants 10 rubies (the server's product list of the settings).
 const char* const kRuby10 = "ruby.10";
 
 }  // namespace
 
-TEST_F(PurchaseTest, EachStoreOutcomeEndsAsThePlayerPaidForIt) {
+TEST_F(KRPurchaseManagerTest, EachStoreOutcomeEndsAsThePlayerPaidForIt) {
     struct Case {
         const char* outcome;
         bool succeeds;
@@ -69,7 +70,7 @@ TEST_F(PurchaseTest, EachStoreOutcomeEndsAsThePlayerPaidForIt) {
 }
 
 // A tap while the store is still at work starts nothing: one payment, one grant.
-TEST_F(PurchaseTest, TwoQuickTapsMakeOnePurchase) {
+TEST_F(KRPurchaseManagerTest, TwoQuickTapsMakeOnePurchase) {
     launch();
     for (const char* outcome : {"ok", "slow"}) {
         SCOPED_TRACE(outcome);
@@ -98,7 +99,7 @@ TEST_F(PurchaseTest, TwoQuickTapsMakeOnePurchase) {
 
 // The server did not answer: the purchase stays open (nothing is finished without a grant) and
 // the next launch delivers it, once; a forged one is refused at every launch and never finished.
-TEST_F(PurchaseTest, WhatTheServerDidNotGrantIsDeliveredAtTheNextLaunchOnce) {
+TEST_F(KRPurchaseManagerTest, WhatTheServerDidNotGrantIsDeliveredAtTheNextLaunchOnce) {
     writeMessages();
     launch();
     const long rubiesBefore = rubies();
@@ -132,7 +133,7 @@ TEST_F(PurchaseTest, WhatTheServerDidNotGrantIsDeliveredAtTheNextLaunchOnce) {
 // Without the store's details the purchase asks the server for the product list first; the
 // details it brings price the products and the purchase goes on. A store that cannot describe
 // them ends the purchase with a message instead of asking the server without end.
-TEST_F(PurchaseTest, BuyingBeforeTheStoreDescribedTheProductsAsksTheServerFirst) {
+TEST_F(KRPurchaseManagerTest, BuyingBeforeTheStoreDescribedTheProductsAsksTheServerFirst) {
     DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PRICES", "ruby.10=160");
     ASSERT_TRUE(kestro::KRPurchaseManager::create());
     ASSERT_FALSE(purchases()->isProductsReady());
@@ -165,7 +166,7 @@ TEST_F(PurchaseTest, BuyingBeforeTheStoreDescribedTheProductsAsksTheServerFirst)
     EXPECT_EQ(unlisted.text, "");
 }
 
-TEST_F(PurchaseTest, ProductDetailsAreAskedOnlyForProducts) {
+TEST_F(KRPurchaseManagerTest, ProductDetailsAreAskedOnlyForProducts) {
     ASSERT_TRUE(kestro::KRPurchaseManager::create());
     int successes = 0;
     int failures = 0;
@@ -192,7 +193,7 @@ TEST_F(PurchaseTest, ProductDetailsAreAskedOnlyForProducts) {
 }
 
 // Products consumed after the grant (type 1) are finished; others are granted and left open.
-TEST_F(PurchaseTest, OnlyProductsOfTypeOneAreFinishedAfterTheGrant) {
+TEST_F(KRPurchaseManagerTest, OnlyProductsOfTypeOneAreFinishedAfterTheGrant) {
     kestro_test::ServerProcess server(true, {"--set", "KESTRO_SERVER_PRODUCTS=ruby.10:9:10:1,pass.5:9:5:2"});
     ASSERT_TRUE(server.running());
     api()->setServerHost(server.url(""));
@@ -214,7 +215,7 @@ TEST_F(PurchaseTest, OnlyProductsOfTypeOneAreFinishedAfterTheGrant) {
 // The Amazon build: purchases confirmed with the receipt form, every granted receipt finished;
 // a restore sends the store's receipts and finishes what the server lists. Elsewhere a restore
 // does nothing at all.
-TEST_F(PurchaseTest, TheAmazonBuildConfirmsReceiptsAndRestores) {
+TEST_F(KRPurchaseManagerTest, TheAmazonBuildConfirmsReceiptsAndRestores) {
     int restored = 0;
     int restoreFailed = 0;
     const auto restore = [&] {
@@ -264,7 +265,7 @@ TEST_F(PurchaseTest, TheAmazonBuildConfirmsReceiptsAndRestores) {
 
 // An update listener from its first creation on, however often the title screen creates it, and
 // none once it is gone: frames after that never reach it.
-TEST_F(PurchaseTest, TheManagerLeavesTheUpdateListenersWhenItGoes) {
+TEST_F(KRPurchaseManagerTest, TheManagerLeavesTheUpdateListenersWhenItGoes) {
     ASSERT_TRUE(kestro::KRPurchaseManager::create());
     EXPECT_GE(purchases()->getListenerId(), 0);
     ASSERT_TRUE(kestro::KRPurchaseManager::create());
