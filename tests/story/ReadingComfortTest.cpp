@@ -506,76 +506,26 @@ const engine::Vec2 kEndNext(320, 588);
 const engine::Vec2 kEndAgain(320, 483);
 const engine::Vec2 kEndStop(320, 378);
 
-TEST_F(ReadingComfortTest, StoryEndOffersSpendATicketOnceAndStop) {
+// Without a ticket neither offer reaches the server (the offers with a ticket are tested against
+// the reference server); stopping asks first.
+TEST_F(ReadingComfortTest, StoryEndWithoutTicketStaysUsableAndStopAsks) {
     kestro::KRResourceManager::s_pInstance->loadCcbi("game/story_end.ccbi", 1);
     read(kFivePlain, 5);
-    UserStatusData* status = UserDataManager::getInstance()->getUserStatusData();
-    struct Case {
-        const char* what;
-        int tickets;
-        engine::Vec2 button;
-        size_t requests;
-    };
-    const Case cases[] = {
-        {"next chapter, two quick taps", 1, kEndNext, 1},
-        {"read again, two quick taps", 3, kEndAgain, 1},
-        {"next chapter without a ticket", 0, kEndNext, 0},
-        {"read again without a ticket", 0, kEndAgain, 0},
-    };
-    // The server's side, answering when the test says so.
-    struct Request {
-        bool next;
-        int episode, chapter, point;
-        std::function<void()> success, failure;
-    };
-    std::vector<Request> requests;
-    StoryEndUI::setChapterRequest([&requests](bool next, int episode, int chapter, int point,
-                                              std::function<void()> success, std::function<void()> failure) {
-        requests.push_back({next, episode, chapter, point, std::move(success), std::move(failure)});
-    });
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        requests.clear();
-        status->setTicketNum(c.tickets);
+    UserDataManager::getInstance()->getUserStatusData()->setTicketNum(0);
+    for (const engine::Vec2& button : {kEndNext, kEndAgain}) {
         engine::RefPtr<kestro::KRNode> dialog(KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi"));
         ASSERT_TRUE(dialog);
         settle();
         engine::LogCapture log;
-        touchBegan(c.button);
-        touchEnded(c.button);
-        touchBegan(c.button);
-        touchEnded(c.button);
+        tap(button);
         step();
-        ASSERT_EQ(requests.size(), c.requests);
-        if (c.requests > 0) {
-            EXPECT_EQ(requests[0].next, c.button == kEndNext);
-            EXPECT_EQ(requests[0].episode, 2);
-            EXPECT_EQ(requests[0].chapter, c.button == kEndNext ? 2 : 1);
-            // Locked until the server answers; a refusal makes it usable again, still open.
-            EXPECT_TRUE(dialog->isLocked());
-            requests[0].failure();
-        }
         EXPECT_FALSE(dialog->isLocked());
         EXPECT_EQ(topDialog<StoryEndUI>(), dialog.get());
+        EXPECT_FALSE(log.contains("no server client"));
         KRUIManager::s_pInstance->endDialog(dialog.get(), nullptr);
         settle();
     }
-
-    // Granted: the story reopens from the episode's save record and the dialog closes after
-    // running its end function (the player then shows the new chapter).
-    status->setTicketNum(1);
-    game->save();
-    int ended = 0;
-    KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi", [&ended] { ++ended; });
-    settle();
-    tap(kEndNext);
-    ASSERT_EQ(requests.size(), 1u);
-    requests[0].success();
-    settle();
-    EXPECT_EQ(topDialog<StoryEndUI>(), nullptr);
-    EXPECT_EQ(ended, 1);
     EXPECT_EQ(game->getStoryId(), kFivePlain);
-    StoryEndUI::setChapterRequest(nullptr);
 
     // Stop asks first; the confirmation leaves the story.
     KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi");
