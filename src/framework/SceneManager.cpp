@@ -14,6 +14,8 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "shop/LoginBonus.h"
+#include "shop/PointGetSelect.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
 #include "story/GameHistory.h"
@@ -66,11 +68,13 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("PointGetSelect", engine::GenericNodeLoader<PointGetSelect>::create());
     library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
     library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
