@@ -179,5 +179,28 @@ TEST_F(StoryEndServerTest, WithoutATicketNothingIsSpentAndTheDialogStaysUsable) 
     EXPECT_EQ(KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_2"), saved);
 }
 
+// A refusal (this device is a chapter behind the server) spends nothing, keeps the save and leaves
+// the dialog usable once the reader has read the server's message.
+TEST_F(StoryEndServerTest, ARefusedOfferSpendsNothingAndKeepsTheSave) {
+    GameManager* game = GameManager::getInstance();
+    ASSERT_TRUE(game->loadGame(kEpisode, kChapter - 1));
+    const std::string saved = KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_2");
+    int ended = 0;
+    engine::RefPtr<StoryEndUI> dialog = openDialog(ended);
+    ASSERT_TRUE(dialog);
+    tapTwice(kEndAgain);
+    ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
+    EXPECT_TRUE(dialog->isLocked());
+    confirmPopupsIfAny();
+    EXPECT_FALSE(dialog->isLocked());
+    EXPECT_EQ(endDialog(), dialog.get());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(serverTickets(), m_tickets);
+    EXPECT_EQ(game->getChapterId(), kChapter - 1);
+    EXPECT_EQ(KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_2"), saved);
+    kestro::KRUIManager::s_pInstance->endDialog(dialog.get(), nullptr);
+    step(40);
+}
+
 }  // namespace
 }  // namespace kestro_test
