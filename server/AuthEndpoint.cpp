@@ -1,6 +1,7 @@
 #include "server/AuthEndpoint_internal.h"
 
 #include "engine/base/Log.h"
+#include "server/CleanText_internal.h"
 #include "server/PercentCodec_internal.h"
 #include "server/ServerAnswer_internal.h"
 
@@ -15,52 +16,6 @@ const char* const kFailureTitle = "Authentication failed";
 
 // Longest accepted device header value, in bytes.
 const size_t kMaxHeaderValue = 256;
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without control
-// characters.
-bool isCleanText(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        size_t extra;
-        uint32_t code;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (extra == 3 && (code < 0x10000 || code > 0x10FFFF))) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 bool isDecimal(const std::string& text) {
     if (text.empty() || text.size() > 9) {

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "server/ServerAnswer_internal.h"
+#include "server/api/GameControl_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>
@@ -43,12 +44,35 @@ GameServer::GameServer(Options options, const std::string& consumerKey, const st
       m_databasePassphrase(databasePassphrase),
       m_verifier(consumerKey, consumerSecret, kTimestampWindowSeconds),
       m_auth(m_verifier, m_store, m_clock),
-      m_http(std::make_unique<httplib::Server>()) {}
+      m_rules(m_options.settings, m_content, m_storeVerifier, m_gameStore),
+      m_api(m_verifier, m_store, m_clock, m_rules, m_options.settings),
+      m_banner(m_options.settings, m_switches),
+      m_http(std::make_unique<httplib::Server>()) {
+    const GameSettings& settings = m_options.settings;
+    m_switches.setMaintenance({settings.maintenance, settings.maintenanceTitle, settings.maintenanceMessage});
+}
 
 GameServer::~GameServer() = default;
 
 bool GameServer::start() {
-    if (!m_store.open(m_options.databasePath, m_databasePassphrase)) {
+    if (!m_store.open(m_options.databasePath, m_databasePassphrase) ||
+        !m_gameStore.open(m_options.databasePath, m_databasePassphrase)) {
+        return false;
+    }
+    // Without content no chapter can be opened, and without the key no purchase is granted; the
+    // server still answers everything else.
+    const GameSettings& settings = m_options.settings;
+    std::string problem;
+    if (settings.contentPath.empty()) {
+        engine::logWarning("kestro-server",
+                           "no story content set (KESTRO_SERVER_CONTENT_DB): no chapter can be opened");
+    } else if (!m_content.load(settings.contentPath, settings.contentPassphrase, problem)) {
+        engine::logWarning("kestro-server", "story content: %s; no chapter can be opened", problem.c_str());
+    }
+    if (!m_storeVerifier.loadPublicKey(settings.storePublicKeyPath, problem)) {
+        engine::logWarning("kestro-server", "%s; no purchase can be granted", problem.c_str());
+    }
+    if (m_options.bannerPort >= 0 && !m_banner.start(m_options.host, m_options.bannerPort)) {
         return false;
     }
     m_http->set_payload_max_length(kMaxRequestBody);
@@ -80,11 +104,21 @@ bool GameServer::start() {
 }
 
 bool GameServer::run() {
-    return m_http->listen_after_bind();
+    std::thread banner;
+    if (m_options.bannerPort >= 0) {
+        banner = std::thread([this] { m_banner.run(); });
+    }
+    bool served = m_http->listen_after_bind();
+    m_banner.stop();
+    if (banner.joinable()) {
+        banner.join();
+    }
+    return served;
 }
 
 void GameServer::stop() {
     m_http->stop();
+    m_banner.stop();
 }
 
 void GameServer::installRoutes() {
@@ -92,11 +126,19 @@ void GameServer::installRoutes() {
         answerGame(req, res,
                    [this](const httplib::Request& r, httplib::Response& s) { m_auth.handle(r, s); });
     });
+    m_http->Post("/api", [this](const httplib::Request& req, httplib::Response& res) {
+        answerGame(req, res, [this](const httplib::Request& r, httplib::Response& s) { m_api.handle(r, s); });
+    });
 }
 
 void GameServer::answerGame(const httplib::Request& req, httplib::Response& res, const Handler& handler) {
     FaultInjector::Fault fault;
     if (!m_faults.next(fault)) {
+        ServerSwitches::Maintenance maintenance = m_switches.maintenance();
+        if (maintenance.on) {
+            answerStatus(res, 100, maintenance.title, maintenance.message);
+            return;
+        }
         handler(req, res);
         return;
     }
@@ -178,6 +220,7 @@ void GameServer::installControl() {
                      cJSON_Delete(root);
                      answerJson(res, "{\"offset\":" + std::to_string(m_clock.offset()) + "}");
                  }));
+    installGameControl(*m_http, loopbackOnly, m_switches, m_gameStore);
     m_http->Post("/control/reset", loopbackOnly([this](const httplib::Request&, httplib::Response& res) {
                      m_faults.clear();
                      m_clock.setOffset(0);
@@ -187,6 +230,8 @@ void GameServer::installControl() {
                     answerJson(res, "{\"faults\":" + std::to_string(m_faults.pending()) +
                                         ",\"devices\":" + std::to_string(m_store.deviceCount()) +
                                         ",\"nonces\":" + std::to_string(m_store.nonceCount()) +
+                                        ",\"accounts\":" + std::to_string(m_gameStore.accountCount()) +
+                                        ",\"receipts\":" + std::to_string(m_gameStore.receiptCount()) +
                                         ",\"clock_offset\":" + std::to_string(m_clock.offset()) + "}");
                 }));
 }

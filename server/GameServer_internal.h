@@ -7,8 +7,12 @@
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
+//   POST /api       request lists (server/api: ApiEndpoint, GameRules over GameStore)
+//   banner host     a second listener when a banner port is given (server/banner)
 //   /control/...    loopback-only test control, present only when enabled: queue failures for
-//                   the next answers (FaultInjector), shift the clock (ServerClock), read state.
+//                   the next answers (FaultInjector), shift the clock (ServerClock), read state,
+//                   switch maintenance and the banner, read an account (GameControl).
+// While maintenance is on, /auth and /api answer status 100 with its title and message.
 #pragma once
 
 #include "server/AuthEndpoint_internal.h"
@@ -16,6 +20,14 @@
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
+#include "server/api/ApiEndpoint_internal.h"
+#include "server/api/GameRules_internal.h"
+#include "server/api/GameSettings_internal.h"
+#include "server/api/ServerSwitches_internal.h"
+#include "server/api/StoreVerifier_internal.h"
+#include "server/api/StoryContent_internal.h"
+#include "server/banner/BannerHost_internal.h"
+#include "server/storage/SqliteGameStore.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +48,8 @@ public:
         int port = 0;  // 0 picks a free port
         std::string databasePath = "kestro-server.db";
         bool controlEnabled = false;
+        int bannerPort = -1;  // -1: no banner host; 0 picks a free port
+        GameSettings settings;
     };
 
     // Seconds by which a request's timestamp may differ from the server's clock; nonces are
@@ -55,12 +69,16 @@ public:
     bool start();
     // The bound port (after a successful start).
     int port() const { return m_port; }
+    int bannerPort() const { return m_banner.port(); }
     // Answers requests until stop(); returns false when the server could not listen.
     bool run();
     // Thread-safe; makes run() return.
     void stop();
     // Closes the database (thread-safe); requests still running then fail cleanly.
-    void closeStorage() { m_store.close(); }
+    void closeStorage() {
+        m_store.close();
+        m_gameStore.close();
+    }
 
 private:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -77,6 +95,13 @@ private:
     FaultInjector m_faults;
     OAuthVerifier m_verifier;
     AuthEndpoint m_auth;
+    StoryContent m_content;
+    StoreVerifier m_storeVerifier;
+    SqliteGameStore m_gameStore;
+    ServerSwitches m_switches;
+    GameRules m_rules;
+    ApiEndpoint m_api;
+    BannerHost m_banner;
     std::unique_ptr<httplib::Server> m_http;
     int m_port = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "server/ServerCrypto_internal.h"
+#include "server/storage/SqliteStatement_internal.h"
 
 #include <sqlite3.h>
 
@@ -13,30 +14,8 @@ namespace {
 // they survive every header and JSON text unchanged.
 const size_t kTokenLength = 40;
 
-// Statement guard: finalizes on every path.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            engine::logError("kestro-server", "storage: %s", sqlite3_errmsg(db));
-            m_statement = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool valid() const { return m_statement != nullptr; }
-    void bind(int index, const std::string& text) {
-        sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, int64_t value) { sqlite3_bind_int64(m_statement, index, value); }
-    int step() { return sqlite3_step(m_statement); }
-    int64_t integer(int column) { return sqlite3_column_int64(m_statement, column); }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
+// How long a write waits for the other connection to the file before it fails.
+const int kBusyTimeoutMs = 5000;
 
 }  // namespace
 
@@ -62,6 +41,8 @@ bool ServerStore::open(const std::string& path, const std::string& passphrase) {
         m_db = nullptr;
         return false;
     }
+    // The game state (SqliteGameStore) writes to the same file through its own connection.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // The first statement that reads a page tells a wrong pass phrase or a foreign file.
     bool ready = execute("PRAGMA journal_mode=WAL") && execute("PRAGMA synchronous=NORMAL") &&
                  execute(
@@ -110,14 +91,14 @@ bool ServerStore::rememberNonce(const std::string& nonce, int64_t timestamp, int
     }
     // Purging once a second keeps the table at one window's worth of requests.
     if (now != m_lastPurge) {
-        Statement purge(m_db, "DELETE FROM nonces WHERE timestamp < ?");
+        SqliteStatement purge(m_db, "DELETE FROM nonces WHERE timestamp < ?");
         if (purge.valid()) {
             purge.bind(1, now - windowSeconds);
             purge.step();
         }
         m_lastPurge = now;
     }
-    Statement insert(m_db, "INSERT OR IGNORE INTO nonces(nonce, timestamp) VALUES(?, ?)");
+    SqliteStatement insert(m_db, "INSERT OR IGNORE INTO nonces(nonce, timestamp) VALUES(?, ?)");
     if (!insert.valid()) {
         return false;
     }
@@ -140,13 +121,14 @@ bool ServerStore::issueToken(const Device& device, int64_t now, std::string& tok
     if (!m_db) {
         return false;
     }
-    Statement upsert(m_db,
-                     "INSERT INTO devices(uuid, guid, country_code, app_version, package_name, device_name,"
-                     " os_version, os_type, token_key, token_secret, first_auth, last_auth)"
-                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11)"
-                     " ON CONFLICT(uuid) DO UPDATE SET guid = ?2, country_code = ?3, app_version = ?4,"
-                     " package_name = ?5, device_name = ?6, os_version = ?7, os_type = ?8,"
-                     " token_key = ?9, token_secret = ?10, last_auth = ?11");
+    SqliteStatement upsert(
+        m_db,
+        "INSERT INTO devices(uuid, guid, country_code, app_version, package_name, device_name,"
+        " os_version, os_type, token_key, token_secret, first_auth, last_auth)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11)"
+        " ON CONFLICT(uuid) DO UPDATE SET guid = ?2, country_code = ?3, app_version = ?4,"
+        " package_name = ?5, device_name = ?6, os_version = ?7, os_type = ?8,"
+        " token_key = ?9, token_secret = ?10, last_auth = ?11");
     if (!upsert.valid()) {
         return false;
     }
@@ -168,12 +150,30 @@ bool ServerStore::issueToken(const Device& device, int64_t now, std::string& tok
     return true;
 }
 
+bool ServerStore::findToken(const std::string& tokenKey, std::string& uuid, std::string& tokenSecret) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db || tokenKey.empty()) {
+        return false;
+    }
+    SqliteStatement query(m_db, "SELECT uuid, token_secret FROM devices WHERE token_key = ?");
+    if (!query.valid()) {
+        return false;
+    }
+    query.bind(1, tokenKey);
+    if (query.step() != SQLITE_ROW) {
+        return false;
+    }
+    uuid = query.text(0);
+    tokenSecret = query.text(1);
+    return true;
+}
+
 int64_t ServerStore::count(const char* sql) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db) {
         return 0;
     }
-    Statement query(m_db, sql);
+    SqliteStatement query(m_db, sql);
     return query.valid() && query.step() == SQLITE_ROW ? query.integer(0) : 0;
 }
 

@@ -48,6 +48,10 @@ public:
     // false (nothing stored) when the database refuses the write.
     bool issueToken(const Device& device, int64_t now, std::string& tokenKey, std::string& tokenSecret);
 
+    // The device and token secret of a token issued by issueToken (only the latest pair of a
+    // device is known). False for an unknown token.
+    bool findToken(const std::string& tokenKey, std::string& uuid, std::string& tokenSecret);
+
     // Rows of each table, for the control endpoint's state answer (tests check that refused
     // requests store nothing).
     int64_t deviceCount();

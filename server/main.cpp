@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,8 +25,11 @@ void printUsage() {
         "  --db PATH        server database, created when missing (default kestro-server.db)\n"
         "  --config PATH    settings file (default: the build's, or $KESTRO_CONFIG)\n"
         "  --control        enable the loopback-only test control endpoints under /control/\n"
+        "  --banner-port N  also serve banners on port N; 0 picks a free one (default: no banners)\n"
+        "  --set KEY=VALUE  override one setting of the settings file (after --config)\n"
         "  --help           show this text\n"
-        "Prints \"kestro-server: listening on http://ADDRESS:PORT\" once it accepts requests.\n");
+        "Prints \"kestro-server: listening on http://ADDRESS:PORT\" once it accepts requests, then\n"
+        "\"kestro-server: banners on http://ADDRESS:PORT\" with --banner-port.\n");
 }
 
 bool parsePort(const char* text, int& port) {
@@ -41,6 +46,7 @@ bool parsePort(const char* text, int& port) {
 
 int main(int argc, char** argv) {
     server::GameServer::Options options;
+    std::vector<std::pair<std::string, std::string>> overrides;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
@@ -56,6 +62,19 @@ int main(int argc, char** argv) {
                 engine::logError("kestro-server", "bad port %s", argv[i]);
                 return 2;
             }
+        } else if (arg == "--banner-port" && hasValue) {
+            if (!parsePort(argv[++i], options.bannerPort)) {
+                std::fprintf(stderr, "kestro-server: bad banner port %s\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--set" && hasValue) {
+            std::string setting = argv[++i];
+            size_t equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                std::fprintf(stderr, "kestro-server: --set takes KEY=VALUE\n");
+                return 2;
+            }
+            overrides.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
         } else if (arg == "--db" && hasValue) {
             options.databasePath = argv[++i];
         } else if (arg == "--config" && hasValue) {
@@ -68,7 +87,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    const engine::Config& config = engine::Config::shared();
+    engine::Config& config = engine::Config::shared();
+    for (const auto& [key, value] : overrides) {
+        config.set(key, value);
+    }
+    std::string problem;
+    if (!options.settings.read(config, problem)) {
+        std::fprintf(stderr, "kestro-server: %s\n", problem.c_str());
+        return 2;
+    }
     std::string consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
     std::string consumerSecret = config.get("KESTRO_OAUTH_CONSUMER_SECRET");
     if (consumerKey.empty() || consumerSecret.empty()) {
@@ -108,6 +135,10 @@ int main(int argc, char** argv) {
     stopper.detach();
 
     std::printf("kestro-server: listening on http://%s:%d\n", options.host.c_str(), gameServer.port());
+    if (options.bannerPort >= 0) {
+        std::printf("kestro-server: banners on http://%s:%d\n", options.host.c_str(),
+                    gameServer.bannerPort());
+    }
     std::fflush(stdout);
     bool served = gameServer.run();
     finished.store(true);

@@ -10,6 +10,8 @@
 #include "data/UserStatusData.h"
 #include "engine/base/Log.h"
 #include "framework/KRSceneManager.h"
+#include "net/ApiManager.h"
+#include "platform/KRPushNotification.h"
 #include "story/PurchasedChoice.h"
 #include "story/StoryMasterData.h"
 
@@ -131,6 +133,25 @@ void UserDataManager::responseUserStatus(const Json* item) {
         tutorial->setFlags(record::readInt(item, "tutorial_flg", 0));
     }
     saveUserStatusLocal();
+    updateTicketNotification();
+}
+
+void UserDataManager::updateTicketNotification() {
+    if (m_status->getTicketNum() > 1) {
+        KRPushNotification::cancel(kTicketNotificationId);
+        return;
+    }
+    const long long remaining = kTicketInterval - (now() - m_status->getTimestamp());
+    // A wait of ten seconds or less is left to the clock's own login; an earlier notification
+    // stays as it was.
+    if (remaining > 10) {
+        const std::string key = "MS_TICKET_GET_NOTIFICATION";
+        const std::string message =
+            MasterDataManager::getInstance() ? MasterDataManager::getInstance()->i18n(key) : key;
+        KRPushNotification::cancel(kTicketNotificationId);
+        KRPushNotification::show(message, static_cast<int>(std::min<long long>(remaining, INT_MAX)),
+                                 kTicketNotificationId);
+    }
 }
 
 void UserDataManager::responseUserStatusUpdate(const Json* item) {
@@ -312,9 +333,21 @@ void UserDataManager::update(float dt) {
         m_remainingTime = static_cast<int>(std::clamp<long long>(remaining, 0, INT_MAX));
         if (m_remainingTime == 0 && !m_loginInFlight) {
             m_loginInFlight = true;
+            if (ApiManager* api = ApiManager::getInstance()) {
+                // The handlers of the answer refresh the status; either outcome allows the next
+                // login, which the clock asks for while the wait is still over.
+                api->requestSimpleLogin([](Json*) { endSimpleLoginOfInstance(); },
+                                        [](Json*) { endSimpleLoginOfInstance(); });
+            }
         }
     }
     m_clockCountdown = kClockCheckInterval;
+}
+
+void UserDataManager::endSimpleLoginOfInstance() {
+    if (s_pInstance) {
+        s_pInstance->endSimpleLogin();
+    }
 }
 
 std::string UserDataManager::getRemainingTimeText() const {

@@ -22,7 +22,11 @@ class UserStatusData;
 //
 // The manager also runs the story-ticket clock (`update`): every 0.3 s it computes the seconds
 // until the next free ticket (9000 s after the status timestamp while the player holds one
-// ticket or none) and, once the wait is over, marks a simple login as due for the server layer.
+// ticket or none) and, once the wait is over, asks the server for a simple login
+// (ApiManager::requestSimpleLogin), one at a time. Every status from the server also keeps local
+// notification 1 ("MS_TICKET_GET_NOTIFICATION", through KRPushNotification) in step with the
+// wait: cancelled while the player holds two tickets or more, scheduled anew for the end of a
+// wait longer than 10 s.
 //
 // A handler given no item (a member missing from the answer) changes nothing. Singleton; main
 // thread only.
@@ -32,6 +36,8 @@ public:
     static constexpr int kTicketInterval = 9000;
     // Seconds between two checks of the ticket clock.
     static constexpr float kClockCheckInterval = 0.3f;
+    // The local notification that announces the next free ticket.
+    static constexpr int kTicketNotificationId = 1;
 
     // Creates the instance with an empty status and registers it for per-frame updates with the
     // scene manager when that exists (nothing happens when the instance exists). Always succeeds.
@@ -89,8 +95,9 @@ public:
     int getRemainingTime() const { return m_remainingTime; }
     // That time as "HH:MM:SS".
     std::string getRemainingTimeText() const;
-    // True from the check that found the wait over until the server layer reports the simple
-    // login answered (`endSimpleLogin`); while true no other login is asked for.
+    // True from the check that found the wait over until the simple login was answered
+    // (`endSimpleLogin`, called by its callbacks); while true no other login is asked for.
+    // Without an ApiManager nothing is sent and the mark stays until `endSimpleLogin`.
     bool isSimpleLoginInFlight() const { return m_loginInFlight; }
     void endSimpleLogin() { m_loginInFlight = false; }
     // The clock in seconds since 1970; tests set their own. An empty function restores the
@@ -113,6 +120,8 @@ private:
     void clearSceneList();
     void clearPurchasedChoices();
     void replaceSceneList(const Json* rows);
+    void updateTicketNotification();
+    static void endSimpleLoginOfInstance();
     long long now() const;
 
     static UserDataManager* s_pInstance;

@@ -102,6 +102,14 @@ void PopupMessage::setMessage(const std::string& text) {
     }
 }
 
+std::string PopupMessage::getTitle() const {
+    return m_title != nullptr ? m_title->getString() : std::string();
+}
+
+std::string PopupMessage::getMessage() const {
+    return m_message != nullptr ? m_message->getString() : std::string();
+}
+
 void PopupMessage::setCallback(std::function<void()> first, std::function<void()> second) {
     m_firstCallback = std::move(first);
     m_secondCallback = std::move(second);

@@ -27,6 +27,9 @@ public:
     // Set the label's text when the layout has the label.
     void setTitle(const std::string& text);
     void setMessage(const std::string& text);
+    // The labels' texts ("" without the label).
+    std::string getTitle() const;
+    std::string getMessage() const;
     void setCallback(std::function<void()> first, std::function<void()> second);
     // 0: one-button look, result preset to 1; 1: two-button look, result preset to 2; other
     // values change nothing.

@@ -110,11 +110,13 @@ void KRNetworkManager::sendRequest(const char* url, const char* tag, engine::Htt
             if (success) {
                 success(tagText, text, code);
             }
-            if (scratch) {
-                scratch->freeAll();
-            }
         } else if (error) {
             error(tagText, text, code);
+        }
+        // Released after failures too: a failed answer may be as large as a good one (up to
+        // the client's limit), and repeated failures must not pile them up.
+        if (scratch) {
+            scratch->freeAll();
         }
     });
     engine::HttpClient::getInstance()->send(request);

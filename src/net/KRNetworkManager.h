@@ -51,9 +51,10 @@ public:
     const ParamMap& getPostParams() const { return m_postParams; }
 
     // Sends the tables as header lines "Name:value" and the body "name=value&..." (both in
-    // table order). Exactly HTTP 200 goes to `success`, after which the scratch memory is
-    // released; every other code (HttpResponse::kNoAnswer when no answer arrived) goes to
-    // `error` with whatever body came. Either callback may be empty.
+    // table order). Exactly HTTP 200 goes to `success`; every other code
+    // (HttpResponse::kNoAnswer when no complete answer arrived) goes to `error` with whatever
+    // body came. The body lives in scratch memory, released when the callback returns, either
+    // way. Either callback may be empty.
     void sendRequest(const char* url, const char* tag, engine::HttpRequest::Type type,
                      ResponseCallback success, ResponseCallback error);
 

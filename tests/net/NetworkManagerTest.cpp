@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -180,31 +181,38 @@ TEST_F(NetworkManagerTest, TheStatusCodeAloneDecides) {
     EXPECT_EQ(refused.body, "");
 }
 
-// The body of a success lives in scratch memory that is released right after the callback; an
-// error's body stays until the next release.
-TEST_F(NetworkManagerTest, ScratchMemoryIsReleasedAfterSuccessOnly) {
+// The body lives in scratch memory during the callback and is released when it returns, after
+// a failure as after a success, so that failures of any size never pile up.
+TEST_F(NetworkManagerTest, ScratchMemoryIsReleasedAfterEveryAnswer) {
     RawHttpServer recorder;
     KRTempMemoryManager* scratch = KRTempMemoryManager::getInstance();
-    bool wasInBuffer = false;
-    recorder.answer("200 OK", "{\"status\":0}");
-    bool done = false;
-    network()->sendRequest(
-        recorder.url("/").c_str(), "T", HttpRequest::Type::POST,
-        [&](const char*, const char* body, int) {
-            wasInBuffer = scratch->isInBuffer(body);
+    struct Case {
+        std::string status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"200 OK", "{\"status\":0}"},
+        {"404 Not Found", "missing"},
+        // Larger than the arena: served from a separate block, released as well.
+        {"500 Internal Server Error", std::string(KRTempMemoryManager::kBufferSize + 100, 'x')},
+    };
+    for (const Case& c : cases) {
+        recorder.answer(c.status, c.body);
+        bool done = false;
+        bool held = false;
+        size_t size = 0;
+        auto record = [&](const char*, const char* body, int) {
+            held = scratch->getTotal() > 0 || scratch->getOverflowCount() > 0;
+            size = std::strlen(body);
             done = true;
-        },
-        nullptr);
-    ASSERT_TRUE(runFramesUntil([&] { return done; }));
-    EXPECT_TRUE(wasInBuffer);
-    EXPECT_EQ(scratch->getTotal(), 0u);
-
-    recorder.answer("404 Not Found", "missing");
-    done = false;
-    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::POST, nullptr,
-                           [&](const char*, const char*, int) { done = true; });
-    ASSERT_TRUE(runFramesUntil([&] { return done; }));
-    EXPECT_GT(scratch->getTotal(), 0u);
+        };
+        network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::POST, record, record);
+        ASSERT_TRUE(runFramesUntil([&] { return done; })) << c.status;
+        EXPECT_TRUE(held) << c.status;
+        EXPECT_EQ(size, c.body.size()) << c.status;
+        EXPECT_EQ(scratch->getTotal(), 0u) << c.status;
+        EXPECT_EQ(scratch->getOverflowCount(), 0u) << c.status;
+    }
 }
 
 TEST_F(NetworkManagerTest, RequestsInFlightKeepTheirOwnTags) {
@@ -328,4 +336,24 @@ TEST_F(NetworkManagerTest, ImageDownloadsDecodeIntoANewImage) {
     });
     runFramesUntil([] { return false; }, 1);
     EXPECT_EQ(calls, 0);
+}
+
+// An answer cut before its header block ended is no answer, whatever its status line said.
+TEST_F(NetworkManagerTest, AnAnswerCutInsideItsHeadersIsAFailure) {
+    RawHttpServer recorder;
+    const std::vector<std::string> cuts = {
+        "HTTP/1.1 200 OK\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Type: application/js",
+        "HTTP/1.1 200",
+    };
+    for (const std::string& cut : cuts) {
+        recorder.answer({{0, cut}});
+        Outcome outcome;
+        network()->sendRequest(recorder.url("/api").c_str(), "T", HttpRequest::Type::POST,
+                               recordInto(outcome, true), recordInto(outcome, false));
+        ASSERT_TRUE(runFramesUntil([&] { return outcome.successes + outcome.errors == 1; }));
+        EXPECT_EQ(outcome.errors, 1) << cut;
+        EXPECT_EQ(outcome.code, HttpResponse::kNoAnswer) << cut;
+    }
 }

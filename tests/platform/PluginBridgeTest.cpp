@@ -13,6 +13,8 @@
 
 #include "tests/support/Digest.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,43 @@ TEST_F(PluginBridgeTest, OpenedPagesAndNotificationsAreRecorded) {
     records = readWritableFile("notifications.txt");
     EXPECT_EQ(records.find("2\t60\t"), std::string::npos);
     EXPECT_NE(records.find("\tReplaced\n"), std::string::npos);
+}
+
+// A notification that falls due while the game runs goes to the desktop's notifier (here a
+// script standing in for notify-send) and into the record of shown ones; a cancelled or
+// replaced one never shows.
+TEST_F(PluginBridgeTest, ANotificationShowsWhenItFallsDue) {
+    const std::string script = m_dir.path() + "notifier.sh";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> \"" << m_dir.path()
+                          << "notifier.log\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    DesktopPlatform::setSetting("KESTRO_DESKTOP_NOTIFIER", script);
+
+    KRPushNotification::show("cancelled before", 1, 3);
+    KRPushNotification::cancel(3);
+    KRPushNotification::show("replaced", 1, 1);
+    KRPushNotification::show("A free story ticket is waiting", 1, 1);
+    KRPushNotification::show("much later", 600, 2);
+    ASSERT_TRUE(pumpUntil([&] { return readWritableFile("notifier.log").find('\n') != std::string::npos; }));
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(readWritableFile("notifier.log"), "kestro|A free story ticket is waiting\n");
+    const std::string shown = readWritableFile("notifications_shown.txt");
+    EXPECT_EQ(shown.rfind("1\t", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\tA free story ticket is waiting\n"), std::string::npos);
+    EXPECT_EQ(shown.find("replaced"), std::string::npos);
+    EXPECT_EQ(shown.find("cancelled"), std::string::npos);
+    // Shown ones leave the schedule; the later one stays on it.
+    const std::string scheduled = readWritableFile("notifications.txt");
+    EXPECT_EQ(scheduled.find("1\t"), std::string::npos);
+    EXPECT_NE(scheduled.find("2\t600\t"), std::string::npos);
+
+    // Without a notifier program the record is all there is.
+    DesktopPlatform::setSetting("KESTRO_DESKTOP_NOTIFIER", "");
+    KRPushNotification::show("recorded only", 0, 4);
+    ASSERT_TRUE(pumpUntil([&] {
+        return readWritableFile("notifications_shown.txt").find("recorded only") != std::string::npos;
+    }));
+    EXPECT_EQ(readWritableFile("notifier.log"), "kestro|A free story ticket is waiting\n");
 }
 
 TEST_F(PluginBridgeTest, NullStringsMakeEntryPointsDoNothing) {

@@ -50,6 +50,35 @@ bool verifiesWithSandboxKey(const std::string& data, const std::string& signatur
     return ok;
 }
 
+// A signed token "<payload>.<signature>": the signature (Base64url) is the sandbox key's over the
+// payload text. Gives the payload's JSON.
+bool tokenVerifiesWithSandboxKey(const std::string& token, std::string& payloadJson) {
+    size_t dot = token.find('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    auto standard = [](std::string text) {
+        for (char& c : text) {
+            c = c == '-' ? '+' : c == '_' ? '/' : c;
+        }
+        while (text.size() % 4 != 0) {
+            text += '=';
+        }
+        return text;
+    };
+    std::string payload = standard(token.substr(0, dot));
+    std::string bytes(payload.size(), '\0');
+    int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                 reinterpret_cast<const unsigned char*>(payload.data()),
+                                 static_cast<int>(payload.size()));
+    if (length < 0) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(length) - (payload.size() - payload.find_last_not_of('=') - 1));
+    payloadJson = bytes;
+    return verifiesWithSandboxKey(token.substr(0, dot), standard(token.substr(dot + 1)));
+}
+
 struct Answer {
     int calls = 0;
     int code = -1;
@@ -136,6 +165,14 @@ TEST_F(SandboxTest, PurchaseIsSignedAndStaysPendingUntilFinished) {
     ASSERT_FALSE(token.empty());
     EXPECT_TRUE(verifiesWithSandboxKey(data, signature));
     EXPECT_FALSE(verifiesWithSandboxKey(data + " ", signature));
+    // The token alone is proof too: it names the package and the product.
+    std::string payload;
+    ASSERT_TRUE(tokenVerifiesWithSandboxKey(token, payload)) << token;
+    std::unique_ptr<Json> fields(Json::parse(payload));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->getString("productId"), "ruby.10");
+    EXPECT_FALSE(fields->getString("packageName").empty());
+    EXPECT_FALSE(tokenVerifiesWithSandboxKey("x" + token, payload));
 
     // Paid but not finished: found again (as at the next launch) until endTransaction.
     Answer pending;
@@ -183,8 +220,14 @@ TEST_F(SandboxTest, AmazonBuildAnswersReceiptsAndRestores) {
     ASSERT_TRUE(pumpUntil([&] { return paid.calls == 1; }));
     const std::string receipt = paid.first;
     const std::string user = paid.second;
-    EXPECT_FALSE(receipt.empty());
     EXPECT_FALSE(user.empty());
+    // The receipt id is signed and names the user and the product.
+    std::string payload;
+    ASSERT_TRUE(tokenVerifiesWithSandboxKey(receipt, payload)) << receipt;
+    std::unique_ptr<Json> fields(Json::parse(payload));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->getString("userId"), user);
+    EXPECT_EQ(fields->getString("sku"), "ruby.10");
     KRPurchase::endPurchaseTransaction(receipt.c_str());
 
     Answer restored;

@@ -7,45 +7,61 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kestro_test {
 
 class ServerProcess {
 public:
-    // `control`: start with the loopback control endpoints enabled.
-    explicit ServerProcess(bool control = true) {
+    // `control`: start with the loopback control endpoints enabled. `arguments` are passed on
+    // (for example "--set", "KEY=VALUE" or "--banner-port", "0").
+    explicit ServerProcess(bool control = true, const std::vector<std::string>& arguments = {}) {
         int out[2];
         if (pipe(out) != 0) {
             return;
         }
         std::string binary = std::string(KESTRO_BINARY_DIR) + "/bin/kestro-server";
-        std::string database = m_dir.path() + "server.db";
+        std::vector<std::string> words = {binary, "--port", "0", "--db", m_dir.path() + "server.db"};
+        if (control) {
+            words.push_back("--control");
+        }
+        bool banner = false;
+        for (const std::string& argument : arguments) {
+            banner = banner || argument == "--banner-port";
+            words.push_back(argument);
+        }
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
+            // A test that dies takes its server with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            if (control) {
-                execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", database.c_str(), "--control",
-                      static_cast<char*>(nullptr));
-            } else {
-                execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", database.c_str(),
-                      static_cast<char*>(nullptr));
-            }
+            execv(binary.c_str(), argv.data());
             _exit(127);
         }
         close(out[1]);
-        // The first line tells the port: "kestro-server: listening on http://127.0.0.1:PORT".
-        std::string line;
+        // The first line tells the port: "kestro-server: listening on http://127.0.0.1:PORT";
+        // with a banner port the second one tells that: "kestro-server: banners on http://...".
+        const size_t lines = banner ? 2 : 1;
+        std::string text;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        while (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) < lines &&
+               std::chrono::steady_clock::now() < deadline) {
             pollfd entry{out[0], POLLIN, 0};
             if (poll(&entry, 1, 100) > 0) {
                 char buffer[256];
@@ -53,13 +69,14 @@ public:
                 if (got <= 0) {
                     break;
                 }
-                line.append(buffer, static_cast<size_t>(got));
+                text.append(buffer, static_cast<size_t>(got));
             }
         }
         close(out[0]);
-        size_t colon = line.rfind(':');
-        if (line.find("listening on") != std::string::npos && colon != std::string::npos) {
-            m_port = std::atoi(line.c_str() + colon + 1);
+        m_port = portAfter(text, "listening on");
+        m_bannerPort = banner ? portAfter(text, "banners on") : 0;
+        if (banner && m_bannerPort <= 0) {
+            m_port = 0;
         }
     }
 
@@ -85,6 +102,10 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
+    int bannerPort() const { return m_bannerPort; }
+    std::string bannerUrl(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_bannerPort) + path;
+    }
 
     // Queues failures for the next answers (see server/FaultInjector_internal.h for the body).
     bool queueFault(const std::string& json) const {
@@ -93,13 +114,25 @@ public:
     bool setClockOffset(long seconds) const {
         return httpPost(url("/control/clock"), "{\"offset\":" + std::to_string(seconds) + "}").code == 200;
     }
-    // {"faults":n,"devices":n,"nonces":n,"clock_offset":n}
+    // {"faults":n,"devices":n,"nonces":n,"accounts":n,"receipts":n,"clock_offset":n}
     std::string state() const { return httpGet(url("/control/state")).body; }
 
 private:
+    // The port of the line holding `marker`; 0 when there is none.
+    static int portAfter(const std::string& text, const char* marker) {
+        size_t at = text.find(marker);
+        if (at == std::string::npos) {
+            return 0;
+        }
+        size_t end = text.find('\n', at);
+        size_t colon = text.rfind(':', end);
+        return colon == std::string::npos || colon < at ? 0 : std::atoi(text.c_str() + colon + 1);
+    }
+
     TempDirectory m_dir;
     pid_t m_pid = -1;
     int m_port = 0;
+    int m_bannerPort = 0;
 };
 
 }  // namespace kestro_test

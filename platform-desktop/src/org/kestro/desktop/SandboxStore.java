@@ -22,6 +22,10 @@ import java.util.List;
 //   SHA1withRSA under the sandbox key (KESTRO_SANDBOX_STORE_PRIVATE_KEY, a PKCS#8 PEM file),
 //   whose public half the reference server holds; on the Amazon build (platform code "3") it
 //   answers a receipt id and a user id;
+// - purchase tokens and Amazon receipt ids are signed tokens, "<payload>.<signature>": the
+//   payload a Base64url JSON object (package and product, or receipt, user and product), the
+//   signature SHA1withRSA over the payload text in Base64url. The server checks a token alone
+//   where a real store would be asked about it (re-delivered purchases, the Amazon form);
 // - unfinished purchases are kept in "sandbox_store.txt" of the writable folder, so that they
 //   are found again at the next launch (retryTransaction), and every purchase can be restored.
 //
@@ -114,11 +118,17 @@ public final class SandboxStore {
         record.sku = DesktopSettings.oneLine(sku);
         record.finished = false;
         if (isAmazon()) {
-            record.token = "sandbox-receipt-" + randomText(24);
             record.data = "sandbox-user-" + userSuffix();
+            record.token = signedToken("{\"receiptId\":" + Sandbox.quote("sandbox-receipt-" + randomText(24))
+                    + ",\"userId\":" + Sandbox.quote(record.data)
+                    + ",\"sku\":" + Sandbox.quote(sku)
+                    + ",\"purchaseDate\":" + System.currentTimeMillis() + "}");
             record.signature = "";
         } else {
-            record.token = "sandbox-token-" + randomText(32);
+            record.token = signedToken("{\"packageName\":"
+                    + Sandbox.quote(DesktopSettings.get("KESTRO_PACKAGE_NAME", ""))
+                    + ",\"productId\":" + Sandbox.quote(sku)
+                    + ",\"nonce\":" + Sandbox.quote(randomText(32)) + "}");
             record.data = "{\"orderId\":" + Sandbox.quote("SANDBOX." + randomDigits(16))
                     + ",\"packageName\":" + Sandbox.quote(DesktopSettings.get("KESTRO_PACKAGE_NAME", ""))
                     + ",\"productId\":" + Sandbox.quote(sku)
@@ -214,9 +224,22 @@ public final class SandboxStore {
     // Base64 SHA1withRSA signature of `data`; "" when the sandbox key is missing or unreadable
     // (the server then refuses the purchase, as it would a forged one).
     private static String sign(String data) {
+        byte[] signature = signBytes(data);
+        return signature == null ? "" : Base64.getEncoder().encodeToString(signature);
+    }
+
+    // "<payload>.<signature>" of a JSON object; without the key the signature part is empty.
+    private static String signedToken(String json) {
+        Base64.Encoder encoder = Base64.getUrlEncoder().withoutPadding();
+        String payload = encoder.encodeToString(json.getBytes(StandardCharsets.UTF_8));
+        byte[] signature = signBytes(payload);
+        return payload + "." + (signature == null ? "" : encoder.encodeToString(signature));
+    }
+
+    private static byte[] signBytes(String data) {
         String path = DesktopSettings.get("KESTRO_SANDBOX_STORE_PRIVATE_KEY", "");
         if (path.isEmpty()) {
-            return "";
+            return null;
         }
         try {
             String pem = new String(Files.readAllBytes(Paths.get(path)), StandardCharsets.US_ASCII);
@@ -226,10 +249,10 @@ public final class SandboxStore {
             Signature signer = Signature.getInstance("SHA1withRSA");
             signer.initSign(key);
             signer.update(data.getBytes(StandardCharsets.UTF_8));
-            return Base64.getEncoder().encodeToString(signer.sign());
+            return signer.sign();
         } catch (Exception e) {
             System.err.println("platform-desktop: sandbox store key " + path + " is unusable: " + e.getMessage());
-            return "";
+            return null;
         }
     }
 
