@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/Loading.h"
 #include "engine/base/Log.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
@@ -14,6 +15,10 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "shop/GetRubyUI.h"
+#include "story/EndingTitle.h"
+#include "story/EpisodeTitle.h"
+#include "story/GameMain.h"
 #include "story/LabelAttributedBMFontLoader.h"
 
 namespace {
@@ -57,6 +62,11 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
+    library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
+    library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
+    library->registerNodeLoader("EndingTitle", engine::GenericNodeLoader<EndingTitle>::create());
+    library->registerNodeLoader("EpisodeTitle", engine::GenericNodeLoader<EpisodeTitle>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
