@@ -49,6 +49,14 @@ GameManager* game() {
     return GameManager::getInstance();
 }
 
+// The end-of-story sequence goes on from server answers and dialog closings; when the game is
+// being shut down around it (its managers gone, the dialogs removed), it stops.
+bool managersRunning() {
+    return GameManager::getInstance() != nullptr && ApiManager::getInstance() != nullptr &&
+           MasterDataManager::getInstance() != nullptr && kestro::KRUIManager::s_pInstance != nullptr &&
+           SceneManager::s_pInstance != nullptr;
+}
+
 // The story-complete answer's rubies granted: the member "ruby" of item "030006", 0 when absent.
 int grantedRubies(const Json* list) {
     const Json* item = list != nullptr ? list->getMember("030006") : nullptr;
@@ -61,9 +69,11 @@ std::string reviewUrl(const Json* list) {
     return item != nullptr ? item->getString("url") : "";
 }
 
-bool sameSize(const engine::Texture2D* a, const engine::Texture2D* b) {
-    return a != nullptr && b != nullptr &&
-           (a->getPixelsWide() == b->getPixelsWide() || a->getPixelsHigh() == b->getPixelsHigh());
+// A wipe runs between pictures that share their width or their height; between pictures that
+// differ in both (or with no picture yet) the background changes at once.
+bool canWipe(const engine::Texture2D* from, const engine::Texture2D* to) {
+    return from != nullptr && to != nullptr &&
+           (from->getPixelsWide() == to->getPixelsWide() || from->getPixelsHigh() == to->getPixelsHigh());
 }
 
 }  // namespace
@@ -248,9 +258,6 @@ void GameMain::_checkPage(const SceneMasterData* page) const {
     if (speaker > 0 && master->getCharacterMasterData(speaker) == nullptr) {
         add("no speaker " + std::to_string(speaker) + " (the name plate stays hidden)");
     }
-    if (page->getBackgroundId() > 0 && page->getBackgroundTexture() == nullptr) {
-        add("no picture for background " + std::to_string(page->getBackgroundId()));
-    }
     for (const SceneMasterData::CharacterStatus& status : page->getCharacterData()) {
         const std::string who = "character " + std::to_string(status.characterId);
         if (master->getCharacterMasterData(status.characterId) == nullptr) {
@@ -342,8 +349,7 @@ void GameMain::_loadSceneData() {
                 m_state = kStateRuleTransition;  // the current background stays
                 return;
             }
-            if (!sameSize(next, m_background->getTexture())) {
-                // A wipe between pictures of different sizes would smear: change at once.
+            if (!canWipe(m_background->getTexture(), next)) {
                 m_background->setBackgroundTexture(next, page->getBackgroundShaderId());
                 _showText(true);
                 _showSpeaker(page);
@@ -567,11 +573,14 @@ void GameMain::_openTitleScreen() {
 // --- End of the story ------------------------------------------------------------------------------
 
 void GameMain::endGame() {
+    if (!managersRunning()) {
+        return;
+    }
     GameManager* story = game();
     StoryMasterData* finished = story->getStoryMasterData();
     setLocked(true);
     ApiManager* api = ApiManager::getInstance();
-    if (finished == nullptr || api == nullptr) {
+    if (finished == nullptr) {
         engine::logError(kLogArea, "the story that ended is unknown; it is not reported to the server");
         _finishStory();
         return;
@@ -583,6 +592,9 @@ void GameMain::endGame() {
         storyId,
         [self](Json* list) {
             const int rubies = grantedRubies(list);
+            if (!managersRunning()) {
+                return;
+            }
             ApiManager::getInstance()->requestUserStatus(
                 [self, rubies](Json*) { self->_afterStoryComplete(rubies); },
                 [self](Json*) { self->endGame(); });
@@ -591,6 +603,9 @@ void GameMain::endGame() {
 }
 
 void GameMain::_afterStoryComplete(int rubies) {
+    if (!managersRunning()) {
+        return;
+    }
     game()->endAuto();
     if (rubies >= 1) {
         m_endStep = EndStep::Announcing;
@@ -606,6 +621,9 @@ void GameMain::_afterStoryComplete(int rubies) {
 }
 
 void GameMain::_afterRubyAnnouncement() {
+    if (!managersRunning()) {
+        return;
+    }
     GameManager* story = game();
     const StoryMasterData* finished = story->getStoryMasterData();
     const MasterDataManager* master = MasterDataManager::getInstance();
@@ -633,6 +651,9 @@ void GameMain::_openStoryEnd() {
 }
 
 void GameMain::_completeEpisode() {
+    if (!managersRunning()) {
+        return;
+    }
     m_endStep = EndStep::EpisodeReport;
     kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
     engine::RefPtr<kestro::KRNode> loading(ui->beginDialog(kLoadingLayout));
@@ -665,6 +686,9 @@ void GameMain::_completeEpisode() {
 }
 
 void GameMain::_finishStory() {
+    if (!managersRunning()) {
+        return;
+    }
     m_endStep = EndStep::Finished;
     setLocked(false);
     game()->endGame();

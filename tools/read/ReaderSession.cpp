@@ -1,5 +1,7 @@
 #include "ReaderSession.h"
 
+#include "StoryReader.h"
+
 #include <chrono>
 #include <thread>
 
@@ -24,6 +26,7 @@
 #include "framework/KRCameraManager.h"
 #include "framework/KRResourceManager.h"
 #include "framework/KRSoundManager.h"
+#include "framework/PopupMessage.h"
 #include "framework/SceneManager.h"
 #include "net/ApiManager.h"
 #include "net/DownloadManager.h"
@@ -115,6 +118,14 @@ bool ReaderSession::logIn(const std::string& lastName, const std::string& firstN
         *error = "the server does not log the reader in";
         return false;
     }
+    // The login's messages (a login bonus) are confirmed as a player would.
+    while (auto* popup = dynamic_cast<PopupMessage*>(topDialog())) {
+        step(kDialogSettleFrames);
+        if (!tapButton(popup, 1) || !stepUntil([popup] { return topDialog() != popup; }, seconds)) {
+            *error = "a popup of the login does not close";
+            return false;
+        }
+    }
     const MasterDataManager* master = MasterDataManager::getInstance();
     UserStatusData* status = UserDataManager::getInstance()->getUserStatusData();
     if (status == nullptr) {
@@ -136,9 +147,11 @@ bool ReaderSession::logIn(const std::string& lastName, const std::string& firstN
     return true;
 }
 
-void ReaderSession::step() {
-    m_shell->stepFrame(kFrameSeconds);
-    DesktopPlatform::drainMainThreadQueue();
+void ReaderSession::step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        m_shell->stepFrame(kFrameSeconds);
+        DesktopPlatform::drainMainThreadQueue();
+    }
 }
 
 bool ReaderSession::stepUntil(const std::function<bool()>& done, int seconds) {

@@ -47,9 +47,9 @@ public:
     bool logIn(const std::string& lastName, const std::string& firstName, std::string* error,
                int seconds = 20);
 
-    // One frame of 1/60 s: the game's updates, the server's answers, the platform's queue and
-    // the drawing.
-    void step();
+    // Frames of 1/60 s: the game's updates, the server's answers, the platform's queue and the
+    // drawing.
+    void step(int frames = 1);
     // Steps until `done` holds or `seconds` of wall time passed; true when it held. Each frame
     // sleeps a millisecond, leaving the CPU to the server and the transfers' worker.
     bool stepUntil(const std::function<bool()>& done, int seconds = 10);

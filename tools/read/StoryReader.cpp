@@ -30,8 +30,6 @@ namespace storyread {
 
 namespace {
 
-// A dialog is answered once its opening animation (0.45 s) has played.
-constexpr int kDialogSettleFrames = 40;
 // The ending card takes touches after its first second.
 constexpr int kEndingCardFrames = 75;
 // A touch outside the ending card's buttons (it has none).
@@ -62,14 +60,6 @@ public:
     void endScene() override {}
 };
 
-void tapAt(const engine::Vec2& point) {
-    static int touchId = 0;
-    ++touchId;
-    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
-    dispatcher->handleTouchesBegan({touchId}, {point});
-    dispatcher->handleTouchesEnded({touchId}, {point});
-}
-
 kestro::KRButton* findButton(engine::Node* node, int id) {
     for (engine::Node* child : node->getChildren()) {
         auto* button = dynamic_cast<kestro::KRButton*>(child);
@@ -79,39 +69,6 @@ kestro::KRButton* findButton(engine::Node* node, int id) {
         }
         if (kestro::KRButton* found = findButton(child, id)) {
             return found;
-        }
-    }
-    return nullptr;
-}
-
-// Taps the middle of the visible, active button with that id under `root`.
-bool tapButton(engine::Node* root, int id) {
-    kestro::KRButton* button = findButton(root, id);
-    if (button == nullptr) {
-        return false;
-    }
-    const engine::Size& size = button->getContentSize();
-    tapAt(button->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f)));
-    return true;
-}
-
-// The topmost dialog (tag 2, highest z-order), or null.
-kestro::KRNode* topDialog() {
-    kestro::KRNode* top = nullptr;
-    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
-        auto* dialog = dynamic_cast<kestro::KRNode*>(child);
-        if (dialog != nullptr && child->getTag() == kestro::KRUIManager::kDialogTag &&
-            (top == nullptr || child->getLocalZOrder() >= top->getLocalZOrder())) {
-            top = dialog;
-        }
-    }
-    return top;
-}
-
-GameMain* findScreen() {
-    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren()) {
-        if (auto* screen = dynamic_cast<GameMain*>(child)) {
-            return screen;
         }
     }
     return nullptr;
@@ -137,6 +94,45 @@ std::string dialogName(const kestro::KRNode* dialog) {
 }
 
 }  // namespace
+
+void tapAt(const engine::Vec2& point) {
+    static int touchId = 0;
+    ++touchId;
+    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    dispatcher->handleTouchesBegan({touchId}, {point});
+    dispatcher->handleTouchesEnded({touchId}, {point});
+}
+
+bool tapButton(engine::Node* root, int id) {
+    kestro::KRButton* button = findButton(root, id);
+    if (button == nullptr) {
+        return false;
+    }
+    const engine::Size& size = button->getContentSize();
+    tapAt(button->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f)));
+    return true;
+}
+
+kestro::KRNode* topDialog() {
+    kestro::KRNode* top = nullptr;
+    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+        auto* dialog = dynamic_cast<kestro::KRNode*>(child);
+        if (dialog != nullptr && child->getTag() == kestro::KRUIManager::kDialogTag &&
+            (top == nullptr || child->getLocalZOrder() >= top->getLocalZOrder())) {
+            top = dialog;
+        }
+    }
+    return top;
+}
+
+GameMain* findStoryScreen() {
+    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren()) {
+        if (auto* screen = dynamic_cast<GameMain*>(child)) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
 
 bool parseAnswers(const std::string& text, std::vector<int>* answers) {
     answers->clear();
@@ -188,13 +184,20 @@ ReadResult StoryReader::read(const ReadOptions& options,
     ReadResult result;
     GameManager* game = GameManager::getInstance();
     game->setTransLang(options.language);
-    const bool opened = options.variant.empty()
-                            ? game->loadGame(options.episode, options.chapter)
-                            : game->loadGameByName(options.episode, options.chapter, options.variant);
+    bool opened = false;
+    if (options.resume) {
+        opened = game->loadSaveData(options.episode);
+    } else if (options.variant.empty()) {
+        opened = game->loadGame(options.episode, options.chapter);
+    } else {
+        opened = game->loadGameByName(options.episode, options.chapter, options.variant);
+    }
     if (!opened) {
-        result.error = "episode " + std::to_string(options.episode) + " has no chapter " +
-                       std::to_string(options.chapter) +
-                       (options.variant.empty() ? "" : " named \"" + options.variant + "\"");
+        result.error = options.resume
+                           ? "episode " + std::to_string(options.episode) + " has no save to go on from"
+                           : "episode " + std::to_string(options.episode) + " has no chapter " +
+                                 std::to_string(options.chapter) +
+                                 (options.variant.empty() ? "" : " named \"" + options.variant + "\"");
         return result;
     }
     auto heard = std::make_shared<Heard>();
@@ -267,7 +270,7 @@ ReadResult StoryReader::read(const ReadOptions& options,
         }
         dialogSeen = nullptr;
 
-        GameMain* screen = findScreen();
+        GameMain* screen = findStoryScreen();
         if (screen == nullptr) {
             if (++framesWithoutScreen > kScreenWaitFrames) {
                 result.error = "the story screen did not open (see the lines above)";

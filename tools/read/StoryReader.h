@@ -4,6 +4,15 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Node;
+struct Vec2;
+}  // namespace engine
+namespace kestro {
+class KRNode;
+}
+class GameMain;
+
 namespace storyread {
 
 class ReaderSession;
@@ -15,6 +24,8 @@ struct ReadOptions {
     // The chapter variant with this name ("happy", "good", ...); empty: the variant the episode's
     // saved point leads to, as the game picks it.
     std::string variant;
+    // Go on from the episode's save instead (its chapter, page and the pages read before).
+    bool resume = false;
     // The answer to take at each question, in the order the questions come, counted from 1; a
     // question beyond the list takes answer 1.
     std::vector<int> answers;
@@ -81,6 +92,20 @@ public:
 private:
     ReaderSession& m_session;
 };
+
+// Frames after which a dialog takes taps: its opening animation (0.45 s) has played.
+constexpr int kDialogSettleFrames = 40;
+
+// Taps through the director's touch dispatcher: a touch begins and ends at `point` (design
+// points, origin bottom left). The tap takes effect in the frame's touch handling, at once.
+void tapAt(const engine::Vec2& point);
+// Taps the middle of the first visible, active KRButton with that id under `root`; false when
+// there is none.
+bool tapButton(engine::Node* root, int id);
+// The topmost dialog of the UI manager's dialog layer, or null.
+kestro::KRNode* topDialog();
+// The story screen in the UI manager's game layer, or null.
+GameMain* findStoryScreen();
 
 // "1,2,3" as answer numbers; false for anything but a comma-separated list of numbers 1 to 3.
 bool parseAnswers(const std::string& text, std::vector<int>* answers);

@@ -13,7 +13,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: kestro-read --episode E --chapter C [options]\n"
+    "usage: kestro-read --episode E (--chapter C | --resume) [options]\n"
     "\n"
     "Reads chapter C of episode E of the shipped content the way a player would: the game runs\n"
     "headless, opens the chapter, and every page is advanced with taps through the touch\n"
@@ -24,6 +24,8 @@ const char* const kUsage =
     "                     as read first, so that the server counts this one as opened\n"
     "  --variant NAME     the chapter variant of that name (the endings of chapter 12: happy,\n"
     "                     good, twins, non_twins); default: the one the saved point leads to\n"
+    "  --resume           go on from the episode's save (with --data: where an earlier run\n"
+    "                     stopped) instead of the chapter's first page\n"
     "  --answers 1,2,...  the answer to take at each question in turn (1 to 3); later\n"
     "                     questions take answer 1\n"
     "  --shots DIR        write one PNG per page into DIR (page-0001.png, ...), made if missing\n"
@@ -106,6 +108,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (name == "--resume") {
+            options.resume = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return usageError(name + " needs a value");
         }
@@ -143,8 +149,8 @@ int main(int argc, char** argv) {
             return usageError("bad value for " + name + ": " + value);
         }
     }
-    if (options.episode == 0 || options.chapter == 0) {
-        return usageError("--episode and --chapter are needed");
+    if (options.episode == 0 || (options.chapter == 0 && !options.resume)) {
+        return usageError("--episode and --chapter (or --resume) are needed");
     }
     if (!options.shots.empty()) {
         std::error_code error;
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     storyread::StoryReader reader(session);
-    if (!reader.reportEarlierChapters(options.episode, options.chapter, &error)) {
+    if (!options.resume && !reader.reportEarlierChapters(options.episode, options.chapter, &error)) {
         std::fprintf(stderr, "kestro-read: %s\n", error.c_str());
         return 1;
     }
