@@ -1,7 +1,7 @@
 #include "server/AuthEndpoint_internal.h"
 
 #include "engine/base/Log.h"
-#include "server/CleanText_internal.h"
+#include "server/CleanText.h"
 #include "server/PercentCodec_internal.h"
 #include "server/ServerAnswer_internal.h"
 

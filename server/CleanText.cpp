@@ -1,4 +1,4 @@
-#include "server/CleanText_internal.h"
+#include "server/CleanText.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "server/GameServer_internal.h"
 
 #include "engine/base/Log.h"
+#include "server/GameControl_internal.h"
 #include "server/ServerAnswer_internal.h"
-#include "server/api/GameControl_internal.h"
 
 #include <cJSON.h>
 #include <httplib.h>
@@ -38,6 +38,15 @@ void answerCut(httplib::Response& res, const std::string& body, size_t sent) {
 
 }  // namespace
 
+std::string gameDatabasePath(const GameServer::Options& options) {
+    if (!options.gameDatabasePath.empty()) {
+        return options.gameDatabasePath;
+    }
+    const std::string& path = options.databasePath;
+    const bool hasExtension = path.size() > 3 && path.compare(path.size() - 3, 3, ".db") == 0;
+    return (hasExtension ? path.substr(0, path.size() - 3) : path) + "-game.db";
+}
+
 GameServer::GameServer(Options options, const std::string& consumerKey, const std::string& consumerSecret,
                        const std::string& databasePassphrase)
     : m_options(std::move(options)),
@@ -56,7 +65,7 @@ GameServer::~GameServer() = default;
 
 bool GameServer::start() {
     if (!m_store.open(m_options.databasePath, m_databasePassphrase) ||
-        !m_gameStore.open(m_options.databasePath, m_databasePassphrase)) {
+        !m_gameStore.open(gameDatabasePath(m_options), m_databasePassphrase)) {
         return false;
     }
     // Without content no chapter can be opened, and without the key no purchase is granted; the

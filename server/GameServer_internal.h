@@ -7,26 +7,27 @@
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
-//   POST /api       request lists (server/api: ApiEndpoint, GameRules over GameStore)
-//   banner host     a second listener when a banner port is given (server/banner)
+//   POST /api       request lists (ApiEndpoint, then the rules of server/api over the
+//                   storage of server/storage)
+//   banner host     a second listener when a banner port is given (BannerHost)
 //   /control/...    loopback-only test control, present only when enabled: queue failures for
 //                   the next answers (FaultInjector), shift the clock (ServerClock), read state,
 //                   switch maintenance and the banner, read an account (GameControl).
 // While maintenance is on, /auth and /api answer status 100 with its title and message.
 #pragma once
 
+#include "server/ApiEndpoint_internal.h"
 #include "server/AuthEndpoint_internal.h"
+#include "server/BannerHost_internal.h"
 #include "server/FaultInjector_internal.h"
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
-#include "server/api/ApiEndpoint_internal.h"
-#include "server/api/GameRules_internal.h"
-#include "server/api/GameSettings_internal.h"
-#include "server/api/ServerSwitches_internal.h"
-#include "server/api/StoreVerifier_internal.h"
-#include "server/api/StoryContent_internal.h"
-#include "server/banner/BannerHost_internal.h"
+#include "server/ServerSwitches_internal.h"
+#include "server/api/GameRules.h"
+#include "server/api/GameSettings.h"
+#include "server/api/StoreVerifier.h"
+#include "server/api/StoryContent.h"
 #include "server/storage/SqliteGameStore.h"
 
 #include <functional>
@@ -47,6 +48,9 @@ public:
         std::string host = "127.0.0.1";
         int port = 0;  // 0 picks a free port
         std::string databasePath = "kestro-server.db";
+        // The players' state; "" puts it beside the database as "<name>-game.db". A file of its
+        // own, so that writes of the game and of the authentication never wait for each other.
+        std::string gameDatabasePath;
         bool controlEnabled = false;
         int bannerPort = -1;  // -1: no banner host; 0 picks a free port
         GameSettings settings;
@@ -105,5 +109,8 @@ private:
     std::unique_ptr<httplib::Server> m_http;
     int m_port = 0;
 };
+
+// The players' database file of these options.
+std::string gameDatabasePath(const GameServer::Options& options);
 
 }  // namespace server

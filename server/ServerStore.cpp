@@ -2,7 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "server/ServerCrypto_internal.h"
-#include "server/storage/SqliteStatement_internal.h"
+#include "server/storage/SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -14,9 +14,6 @@ namespace {
 // they survive every header and JSON text unchanged.
 const size_t kTokenLength = 40;
 
-// How long a write waits for the other connection to the file before it fails.
-const int kBusyTimeoutMs = 5000;
-
 }  // namespace
 
 ServerStore::~ServerStore() {
@@ -25,44 +22,18 @@ ServerStore::~ServerStore() {
 
 bool ServerStore::open(const std::string& path, const std::string& passphrase) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (sqlite3_open_v2(path.c_str(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        engine::logError("kestro-server", "cannot open database %s: %s", path.c_str(),
-                         m_db ? sqlite3_errmsg(m_db) : "out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    if (!passphrase.empty() &&
-        sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
-        engine::logError("kestro-server", "cannot key database %s", path.c_str());
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    // The game state (SqliteGameStore) writes to the same file through its own connection.
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    // The first statement that reads a page tells a wrong pass phrase or a foreign file.
-    bool ready = execute("PRAGMA journal_mode=WAL") && execute("PRAGMA synchronous=NORMAL") &&
-                 execute(
-                     "CREATE TABLE IF NOT EXISTS devices ("
-                     " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
-                     " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
-                     " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
-                     " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
-                     " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL)") &&
-                 execute(
-                     "CREATE TABLE IF NOT EXISTS nonces ("
-                     " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL)") &&
-                 execute("CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
-    if (!ready) {
-        engine::logError("kestro-server", "%s is not a server database for this pass phrase", path.c_str());
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    return true;
+    m_db = openServerDatabase(
+        path, passphrase,
+        "CREATE TABLE IF NOT EXISTS devices ("
+        " uuid TEXT PRIMARY KEY, guid TEXT NOT NULL, country_code TEXT NOT NULL,"
+        " app_version TEXT NOT NULL, package_name TEXT NOT NULL, device_name TEXT NOT NULL,"
+        " os_version TEXT NOT NULL, os_type TEXT NOT NULL,"
+        " token_key TEXT NOT NULL UNIQUE, token_secret TEXT NOT NULL,"
+        " first_auth INTEGER NOT NULL, last_auth INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS nonces ("
+        " nonce TEXT PRIMARY KEY, timestamp INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS nonces_by_time ON nonces(timestamp)");
+    return m_db != nullptr;
 }
 
 void ServerStore::close() {
@@ -71,16 +42,6 @@ void ServerStore::close() {
         sqlite3_close(m_db);
         m_db = nullptr;
     }
-}
-
-bool ServerStore::execute(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        engine::logError("kestro-server", "storage: %s", error ? error : "error");
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
 }
 
 bool ServerStore::rememberNonce(const std::string& nonce, int64_t timestamp, int64_t now,

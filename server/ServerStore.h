@@ -58,7 +58,6 @@ public:
     int64_t nonceCount();
 
 private:
-    bool execute(const char* sql);
     int64_t count(const char* sql);
 
     sqlite3* m_db = nullptr;

@@ -23,6 +23,7 @@ void printUsage() {
         "  --host ADDRESS   address to listen on (default 127.0.0.1)\n"
         "  --port N         port to listen on; 0 picks a free one (default 0)\n"
         "  --db PATH        server database, created when missing (default kestro-server.db)\n"
+        "  --game-db PATH   the players' database (default: beside --db, NAME-game.db)\n"
         "  --config PATH    settings file (default: the build's, or $KESTRO_CONFIG)\n"
         "  --control        enable the loopback-only test control endpoints under /control/\n"
         "  --banner-port N  also serve banners on port N; 0 picks a free one (default: no banners)\n"
@@ -75,10 +76,12 @@ int main(int argc, char** argv) {
                 return 2;
             }
             overrides.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if (arg == "--game-db" && hasValue) {
+            options.gameDatabasePath = argv[++i];
         } else if (arg == "--db" && hasValue) {
             options.databasePath = argv[++i];
         } else if (arg == "--config" && hasValue) {
-            if (!engine::Config::loadShared(argv[++i])) {
+            if (!engine::Config::loadInstance(argv[++i])) {
                 return 2;
             }
         } else {
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    engine::Config& config = engine::Config::shared();
+    engine::Config& config = engine::Config::getInstance();
     for (const auto& [key, value] : overrides) {
         config.set(key, value);
     }

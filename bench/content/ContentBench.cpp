@@ -216,7 +216,7 @@ Rows rowsOf(const content::Content& content) {
 }
 
 void plainInsert(const Rows& rows, const fs::path& out) {
-    const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+    const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
     {
         PlainWriter main((out / "main.db").string(), &key);
         main.table("simple_scenes", 3);

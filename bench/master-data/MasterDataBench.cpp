@@ -34,8 +34,7 @@ using Rows = std::vector<KRSQLiteUtil::Row>;
 
 void writeTable(const std::string& table, const Rows& rows) {
     std::vector<std::string> columns;
-    for (const auto& [column, value] : rows.front()) {
-        (void)value;
+    for ([[maybe_unused]] const auto& [column, value] : rows.front()) {
         columns.push_back(column);
     }
     KRSQLiteUtil::createTable(table, columns);
@@ -119,7 +118,7 @@ bool writeDatabases() {
     // indexes itself), so that each story's pages are found without a full scan.
     sqlite3* db = nullptr;
     sqlite3_open(staticGetPath("main.db").c_str(), &db);
-    const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+    const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     const bool indexed = sqlite3_exec(db, "CREATE INDEX scenes_story ON scenes (story_id);", nullptr, nullptr,
                                       nullptr) == SQLITE_OK;

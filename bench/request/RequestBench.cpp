@@ -68,7 +68,7 @@ Figures runTransport(KROAuthObject& oauth, const std::string& url, int count) {
             }
         };
         KRNetworkManager::getInstance()->sendRequest(url.c_str(), "oauth_request",
-                                                     engine::HttpRequest::Type::POST, answer, answer);
+                                                     engine::HttpRequest::Type::Post, answer, answer);
         while (!done) {
             engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
         }

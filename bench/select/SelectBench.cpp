@@ -47,7 +47,7 @@ double plainLoop(size_t& bytes) {
 double selectIntoJson(int& rowCount) {
     KRSQLiteUtil::init("bench.db", true);
     const double start = bench::cpuSeconds();
-    std::unique_ptr<Json> rows(KRSQLiteUtil::select("scenes", "", "*"));
+    engine::JsonPtr rows(KRSQLiteUtil::select("scenes", "", "*"));
     double seconds = bench::cpuSeconds() - start;
     rowCount = rows ? rows->getSize() : -1;
     rows.reset();

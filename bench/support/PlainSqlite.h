@@ -16,7 +16,7 @@ inline sqlite3* openPlain(const std::string& name, bool useKey) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(staticGetPath(name).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (useKey) {
-        const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+        const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
         sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     }
     return db;

@@ -7,13 +7,9 @@
 namespace engine {
 
 ActionEase::ActionEase(ActionInterval* inner, Curve curve)
-    : ActionInterval(inner->getDuration()), m_inner(inner), m_curve(std::move(curve)) {
-    m_inner->retain();
-}
+    : ActionInterval(inner->getDuration()), m_inner(inner), m_curve(std::move(curve)) {}
 
-ActionEase::~ActionEase() {
-    m_inner->release();
-}
+ActionEase::~ActionEase() = default;
 
 ActionEase* ActionEase::create(ActionInterval* inner, Curve curve) {
     return inner ? autoreleased(new (std::nothrow) ActionEase(inner, std::move(curve))) : nullptr;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/actions/Action.h"
+#include "engine/base/RefPtr.h"
 
 namespace engine {
 
@@ -18,14 +19,14 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float t) override;
-    ActionInterval* getInnerAction() const { return m_inner; }
+    ActionInterval* getInnerAction() const { return m_inner.get(); }
 
 protected:
     ActionEase(ActionInterval* inner, Curve curve);
     ~ActionEase() override;
 
 private:
-    ActionInterval* m_inner;
+    RefPtr<ActionInterval> m_inner;
     Curve m_curve;
 };
 

@@ -130,11 +130,10 @@ std::shared_ptr<const PcmData> AudioDecoder::decode(const std::string& bytes, co
         return fail("empty");
     }
     // FFmpeg would print its own lines about damaged input; the one line above is ours.
-    static const bool quiet = [] {
+    [[maybe_unused]] static const bool quiet = [] {
         av_log_set_level(AV_LOG_QUIET);
         return true;
     }();
-    (void)quiet;
     MemoryReader reader{&bytes};
     Session s;
     auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));

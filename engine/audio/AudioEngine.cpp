@@ -72,7 +72,7 @@ void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
     }
     m_musicPath = path;
     m_musicLoop = loop;
-    m_musicVoice = m_mixer.play(AudioMixer::Channel::MUSIC, load(path), loop, 1.0f, 0.0f, 1.0f);
+    m_musicVoice = m_mixer.play(AudioMixer::Channel::Music, load(path), loop, 1.0f, 0.0f, 1.0f);
 }
 
 void AudioEngine::stopBackgroundMusic(bool releaseData) {
@@ -99,7 +99,7 @@ void AudioEngine::rewindBackgroundMusic() {
         // Starting over keeps the loop flag of the original request.
         std::string path = m_musicPath;
         m_mixer.stop(m_musicVoice);
-        m_musicVoice = m_mixer.play(AudioMixer::Channel::MUSIC, load(path), m_musicLoop, 1.0f, 0.0f, 1.0f);
+        m_musicVoice = m_mixer.play(AudioMixer::Channel::Music, load(path), m_musicLoop, 1.0f, 0.0f, 1.0f);
         m_mixer.setPaused(m_musicVoice, paused);
     }
 }
@@ -109,15 +109,15 @@ bool AudioEngine::isBackgroundMusicPlaying() const {
 }
 
 float AudioEngine::getBackgroundMusicVolume() const {
-    return m_mixer.getChannelVolume(AudioMixer::Channel::MUSIC);
+    return m_mixer.getChannelVolume(AudioMixer::Channel::Music);
 }
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
-    m_mixer.setChannelVolume(AudioMixer::Channel::MUSIC, volume);
+    m_mixer.setChannelVolume(AudioMixer::Channel::Music, volume);
 }
 
 unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
-    return m_mixer.play(AudioMixer::Channel::EFFECTS, load(path), loop, pitch, pan, gain);
+    return m_mixer.play(AudioMixer::Channel::Effects, load(path), loop, pitch, pan, gain);
 }
 
 void AudioEngine::stopEffect(unsigned id) {
@@ -133,15 +133,15 @@ void AudioEngine::resumeEffect(unsigned id) {
 }
 
 void AudioEngine::stopAllEffects() {
-    m_mixer.stopChannel(AudioMixer::Channel::EFFECTS);
+    m_mixer.stopChannel(AudioMixer::Channel::Effects);
 }
 
 void AudioEngine::pauseAllEffects() {
-    m_mixer.setChannelPaused(AudioMixer::Channel::EFFECTS, true);
+    m_mixer.setChannelPaused(AudioMixer::Channel::Effects, true);
 }
 
 void AudioEngine::resumeAllEffects() {
-    m_mixer.setChannelPaused(AudioMixer::Channel::EFFECTS, false);
+    m_mixer.setChannelPaused(AudioMixer::Channel::Effects, false);
 }
 
 bool AudioEngine::isEffectPlaying(unsigned id) const {
@@ -149,11 +149,11 @@ bool AudioEngine::isEffectPlaying(unsigned id) const {
 }
 
 float AudioEngine::getEffectsVolume() const {
-    return m_mixer.getChannelVolume(AudioMixer::Channel::EFFECTS);
+    return m_mixer.getChannelVolume(AudioMixer::Channel::Effects);
 }
 
 void AudioEngine::setEffectsVolume(float volume) {
-    m_mixer.setChannelVolume(AudioMixer::Channel::EFFECTS, volume);
+    m_mixer.setChannelVolume(AudioMixer::Channel::Effects, volume);
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {

@@ -64,12 +64,12 @@ void AudioMixer::setChannelPaused(Channel channel, bool paused) {
 void AudioMixer::setChannelVolume(Channel channel, float volume) {
     std::lock_guard<std::mutex> lock(m_mutex);
     volume = std::clamp(volume, 0.0f, 1.0f);
-    (channel == Channel::MUSIC ? m_musicVolume : m_effectsVolume) = volume;
+    (channel == Channel::Music ? m_musicVolume : m_effectsVolume) = volume;
 }
 
 float AudioMixer::getChannelVolume(Channel channel) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return channel == Channel::MUSIC ? m_musicVolume : m_effectsVolume;
+    return channel == Channel::Music ? m_musicVolume : m_effectsVolume;
 }
 
 bool AudioMixer::isActive(unsigned id) const {
@@ -91,7 +91,7 @@ void AudioMixer::mix(float* out, size_t frames) {
         }
         const std::vector<int16_t>& samples = voice.data->samples;
         const double length = static_cast<double>(voice.data->frameCount());
-        float volume = voice.channel == Channel::MUSIC ? m_musicVolume : m_effectsVolume;
+        float volume = voice.channel == Channel::Music ? m_musicVolume : m_effectsVolume;
         float left = voice.gainLeft * volume / 32768.0f;
         float right = voice.gainRight * volume / 32768.0f;
         for (size_t i = 0; i < frames; ++i) {

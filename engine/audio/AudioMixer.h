@@ -13,7 +13,7 @@ namespace engine {
 // microseconds the operation lasts.
 class AudioMixer {
 public:
-    enum class Channel { MUSIC, EFFECTS };
+    enum class Channel { Music, Effects };
 
     // Starts a voice and returns its id (never 0).
     unsigned play(Channel channel, std::shared_ptr<const PcmData> data, bool loop, float pitch, float pan,

@@ -42,24 +42,24 @@ Config loadDefault() {
     return Config::parse(text, path);
 }
 
-Config& sharedStorage() {
+Config& instance() {
     static Config config = loadDefault();
     return config;
 }
 
 }  // namespace
 
-Config& Config::shared() {
-    return sharedStorage();
+Config& Config::getInstance() {
+    return instance();
 }
 
-bool Config::loadShared(const std::string& path) {
+bool Config::loadInstance(const std::string& path) {
     std::string text;
     if (!readFile(path, text)) {
         logError("engine", "settings file %s cannot be read", path.c_str());
         return false;
     }
-    sharedStorage() = parse(text, path);
+    instance() = parse(text, path);
     return true;
 }
 

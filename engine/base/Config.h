@@ -12,11 +12,11 @@ class Config {
 public:
     // The process-wide settings, loaded on first use. A missing or unreadable file gives an
     // empty set and one line on standard error.
-    static Config& shared();
+    static Config& getInstance();
 
     // Replaces the process-wide settings with those of `path` (tests, tools). Returns false
     // and keeps the current settings when the file cannot be read.
-    static bool loadShared(const std::string& path);
+    static bool loadInstance(const std::string& path);
 
     // Parses "KEY=value" lines; blank lines and lines starting with '#' are skipped, and so is
     // any line without '='. Later duplicates win. `sourcePath` names the file the text came

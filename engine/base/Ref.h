@@ -1,7 +1,11 @@
 // engine/base: the foundation every other engine area stands on: reference counting (Ref,
-// RefPtr, the autorelease pool), the settings of the build (Config) and the one funnel for
-// diagnostics (Log). Depends on the standard library and POSIX only.
+// RefPtr, the autorelease pool), the settings of the build (Config), the one funnel for
+// diagnostics (Log) and small text helpers (Strings). Depends on the standard library and POSIX
+// only.
 #pragma once
+
+#include <functional>
+#include <utility>
 
 namespace engine {
 
@@ -32,14 +36,31 @@ private:
     unsigned int m_referenceCount = 1;
 };
 
+// The one way create() functions end: `return autoreleased(new (std::nothrow) T(...));`.
 // Hands a new object's first reference to the autorelease pool; nullptr (a failed nothrow
-// allocation) passes through. The tail of most create() functions.
+// allocation) passes through.
 template <typename T>
 T* autoreleased(T* object) {
     if (object) {
         object->autorelease();
     }
     return object;
+}
+
+// The same for objects that initialise after construction:
+// `return autoreleased(new (std::nothrow) T(), &T::init);` or, with arguments, a callable such as
+// `[&](T* t) { return t->initWithFile(path); }`. When `init` returns false the object is
+// released (and so deleted) and nullptr returned.
+template <typename T, typename Init>
+T* autoreleased(T* object, Init&& init) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (!std::invoke(std::forward<Init>(init), object)) {
+        object->release();
+        return nullptr;
+    }
+    return autoreleased(object);
 }
 
 }  // namespace engine

@@ -31,8 +31,7 @@ public:
     }
     RefPtr& operator=(RefPtr&& other) noexcept {
         if (this != &other) {
-            reset();
-            m_object = std::exchange(other.m_object, nullptr);
+            release(std::exchange(m_object, std::exchange(other.m_object, nullptr)));
         }
         return *this;
     }
@@ -48,16 +47,14 @@ public:
         return pointer;
     }
 
-    // Holds `object` (retained) instead of the current one (released afterwards, so resetting to
-    // the object already held is safe).
+    // Holds `object` (retained) instead of the current one. The old object is released last, so
+    // resetting to the object already held is safe, and code that runs while the old one is
+    // deleted already sees the new one here (as does every assignment).
     void reset(T* object = nullptr) {
         if (object) {
             object->retain();
         }
-        T* old = std::exchange(m_object, object);
-        if (old) {
-            old->release();
-        }
+        release(std::exchange(m_object, object));
     }
 
     T* get() const { return m_object; }
@@ -68,6 +65,12 @@ public:
     bool operator==(const T* other) const { return m_object == other; }
 
 private:
+    static void release(T* object) {
+        if (object) {
+            object->release();
+        }
+    }
+
     T* m_object = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/input/EventListenerTouchAllAtOnce.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
@@ -42,9 +43,6 @@ EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() {
     removeAllEventListeners();
-    for (auto& [id, touch] : m_activeTouches) {
-        touch->release();
-    }
 }
 
 void EventDispatcher::addListener(EventListener* listener) {
@@ -78,7 +76,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     m_listeners.erase(it);
     listener->m_registered = false;
     listener->m_node = nullptr;
-    if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+    if (listener->getType() == EventListener::Type::TouchOneByOne) {
         static_cast<EventListenerTouchOneByOne*>(listener)->m_claimedTouchIds.clear();
     }
     listener->release();
@@ -141,24 +139,22 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
     if (!m_enabled || event.getTouches().empty()) {
         return;
     }
-    // Retained for the whole dispatch: callbacks may remove (and so release) any listener.
-    std::vector<EventListener*> listeners = sortedListeners();
-    for (EventListener* listener : listeners) {
-        listener->retain();
-    }
+    // Kept for the whole dispatch: callbacks may remove (and so release) any listener.
+    const std::vector<EventListener*> listeners = sortedListeners();
+    const std::vector<RefPtr<EventListener>> keepAlive(listeners.begin(), listeners.end());
     const EventTouch::EventCode code = event.getEventCode();
     std::vector<Touch*> unswallowed = event.getTouches();
 
     for (Touch* touch : event.getTouches()) {
         for (EventListener* base : listeners) {
-            if (base->getType() != EventListener::Type::TOUCH_ONE_BY_ONE || !isCallable(base)) {
+            if (base->getType() != EventListener::Type::TouchOneByOne || !isCallable(base)) {
                 continue;
             }
             auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
             auto& claimed = listener->m_claimedTouchIds;
             event.setCurrentTarget(listener->m_node);
             bool isClaimed = false;
-            if (code == EventTouch::EventCode::BEGAN) {
+            if (code == EventTouch::EventCode::Began) {
                 if (listener->onTouchBegan) {
                     isClaimed = listener->onTouchBegan(touch, &event);
                     if (isClaimed && listener->isRegistered()) {
@@ -167,12 +163,12 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
                 }
             } else if (std::find(claimed.begin(), claimed.end(), touch->getId()) != claimed.end()) {
                 isClaimed = true;
-                if (code == EventTouch::EventCode::MOVED) {
+                if (code == EventTouch::EventCode::Moved) {
                     if (listener->onTouchMoved) {
                         listener->onTouchMoved(touch, &event);
                     }
                 } else {
-                    const auto& callback = code == EventTouch::EventCode::ENDED ? listener->onTouchEnded
+                    const auto& callback = code == EventTouch::EventCode::Ended ? listener->onTouchEnded
                                                                                 : listener->onTouchCancelled;
                     if (callback) {
                         callback(touch, &event);
@@ -195,14 +191,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
 
     if (!event.isStopped() && !unswallowed.empty()) {
         for (EventListener* base : listeners) {
-            if (base->getType() != EventListener::Type::TOUCH_ALL_AT_ONCE || !isCallable(base)) {
+            if (base->getType() != EventListener::Type::TouchAllAtOnce || !isCallable(base)) {
                 continue;
             }
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             event.setCurrentTarget(listener->m_node);
-            const auto& callback = code == EventTouch::EventCode::BEGAN   ? listener->onTouchesBegan
-                                   : code == EventTouch::EventCode::MOVED ? listener->onTouchesMoved
-                                   : code == EventTouch::EventCode::ENDED ? listener->onTouchesEnded
+            const auto& callback = code == EventTouch::EventCode::Began   ? listener->onTouchesBegan
+                                   : code == EventTouch::EventCode::Moved ? listener->onTouchesMoved
+                                   : code == EventTouch::EventCode::Ended ? listener->onTouchesEnded
                                                                           : listener->onTouchesCancelled;
             if (callback) {
                 callback(unswallowed, &event);
@@ -212,15 +208,11 @@ void EventDispatcher::dispatchTouchEvent(EventTouch& event) {
             }
         }
     }
-
-    for (EventListener* listener : listeners) {
-        listener->release();
-    }
 }
 
 void EventDispatcher::forgetClaims(int touchId) {
     for (EventListener* listener : m_listeners) {
-        if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+        if (listener->getType() == EventListener::Type::TouchOneByOne) {
             std::erase(static_cast<EventListenerTouchOneByOne*>(listener)->m_claimedTouchIds, touchId);
         }
     }
@@ -233,18 +225,16 @@ void EventDispatcher::handleTouchesBegan(const std::vector<int>& ids, const std:
         if (active != m_activeTouches.end()) {
             // The shell lost the end of this touch: whatever claimed it lets it go.
             forgetClaims(ids[i]);
-            active->second->release();
             m_activeTouches.erase(active);
         }
         Touch* touch = Touch::create(ids[i], points[i]);
         if (!touch) {
             continue;
         }
-        touch->retain();
-        m_activeTouches[ids[i]] = touch;
+        m_activeTouches[ids[i]] = RefPtr<Touch>(touch);
         touches.push_back(touch);
     }
-    EventTouch event(EventTouch::EventCode::BEGAN, touches);
+    EventTouch event(EventTouch::EventCode::Began, touches);
     dispatchTouchEvent(event);
 }
 
@@ -254,10 +244,10 @@ void EventDispatcher::handleTouchesMoved(const std::vector<int>& ids, const std:
         auto active = m_activeTouches.find(ids[i]);
         if (active != m_activeTouches.end()) {
             active->second->moveTo(points[i]);
-            touches.push_back(active->second);
+            touches.push_back(active->second.get());
         }
     }
-    EventTouch event(EventTouch::EventCode::MOVED, touches);
+    EventTouch event(EventTouch::EventCode::Moved, touches);
     dispatchTouchEvent(event);
 }
 
@@ -272,21 +262,22 @@ void EventDispatcher::handleTouchesCancelled(const std::vector<int>& ids, const 
 void EventDispatcher::handleTouchesEnding(bool cancelled, const std::vector<int>& ids,
                                           const std::vector<Vec2>& points) {
     std::vector<Touch*> touches;
+    std::vector<RefPtr<Touch>> ending;  // out of the active ones, alive until the end is dispatched
     for (size_t i = 0; i < ids.size() && i < points.size(); ++i) {
         auto active = m_activeTouches.find(ids[i]);
         if (active != m_activeTouches.end()) {
             active->second->moveTo(points[i]);
-            touches.push_back(active->second);
+            touches.push_back(active->second.get());
+            ending.push_back(std::move(active->second));
             m_activeTouches.erase(active);
         }
     }
-    EventTouch event(cancelled ? EventTouch::EventCode::CANCELLED : EventTouch::EventCode::ENDED, touches);
+    EventTouch event(cancelled ? EventTouch::EventCode::Cancelled : EventTouch::EventCode::Ended, touches);
     dispatchTouchEvent(event);
     // A finished touch is claimed by no one, also where a stopped propagation kept the listener
     // from hearing about the end.
     for (Touch* touch : touches) {
         forgetClaims(touch->getId());
-        touch->release();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -73,7 +74,7 @@ private:
     std::vector<EventListener*> sortedListeners() const;
 
     std::vector<EventListener*> m_listeners;  // in the order added; one reference each
-    std::map<int, Touch*> m_activeTouches;    // one reference each
+    std::map<int, RefPtr<Touch>> m_activeTouches;
     unsigned long m_nextRegistrationOrder = 1;
     bool m_enabled = true;
 };

@@ -11,7 +11,7 @@ class Node;
 // or with a fixed priority. A disabled listener stays registered but is not called.
 class EventListener : public Ref {
 public:
-    enum class Type { TOUCH_ONE_BY_ONE, TOUCH_ALL_AT_ONCE };
+    enum class Type { TouchOneByOne, TouchAllAtOnce };
 
     Type getType() const { return m_type; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -22,7 +22,7 @@ public:
     std::function<void(const std::vector<Touch*>&, Event*)> onTouchesCancelled;
 
 private:
-    EventListenerTouchAllAtOnce() : EventListener(Type::TOUCH_ALL_AT_ONCE) {}
+    EventListenerTouchAllAtOnce() : EventListener(Type::TouchAllAtOnce) {}
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/input/Event.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Touch.h"
@@ -16,6 +18,33 @@ class EventListenerTouchOneByOne : public EventListener {
 public:
     // A new autoreleased listener without callbacks, not swallowing; nullptr when memory is short.
     static EventListenerTouchOneByOne* create();
+    // The same with the four callbacks calling `target`'s handlers (virtual ones dispatch as
+    // usual): how a node takes its own touches. `target` must outlive the listener's
+    // registration.
+    template <typename Target>
+    static EventListenerTouchOneByOne* create(Target* target,
+                                              bool (std::type_identity_t<Target>::*began)(Touch*, Event*),
+                                              void (std::type_identity_t<Target>::*moved)(Touch*, Event*),
+                                              void (std::type_identity_t<Target>::*ended)(Touch*, Event*),
+                                              void (std::type_identity_t<Target>::*cancelled)(Touch*,
+                                                                                              Event*)) {
+        EventListenerTouchOneByOne* listener = create();
+        if (listener) {
+            listener->onTouchBegan = [target, began](Touch* touch, Event* event) {
+                return (target->*began)(touch, event);
+            };
+            listener->onTouchMoved = [target, moved](Touch* touch, Event* event) {
+                (target->*moved)(touch, event);
+            };
+            listener->onTouchEnded = [target, ended](Touch* touch, Event* event) {
+                (target->*ended)(touch, event);
+            };
+            listener->onTouchCancelled = [target, cancelled](Touch* touch, Event* event) {
+                (target->*cancelled)(touch, event);
+            };
+        }
+        return listener;
+    }
 
     // Unset callbacks are skipped; an unset onTouchBegan claims nothing.
     std::function<bool(Touch*, Event*)> onTouchBegan;
@@ -31,10 +60,31 @@ public:
 private:
     friend class EventDispatcher;
 
-    EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
+    EventListenerTouchOneByOne() : EventListener(Type::TouchOneByOne) {}
 
     bool m_swallowTouches = false;
     std::vector<int> m_claimedTouchIds;
+};
+
+// The one-by-one listener a node takes its own touches with while it is on the stage: attach()
+// registers it with the node's scene-graph priority and holds a reference to it; detach() (also
+// on destruction) removes it from the running director's dispatcher and drops the reference.
+// Main thread only.
+class NodeTouchListener {
+public:
+    NodeTouchListener() = default;
+    ~NodeTouchListener() { detach(); }
+    NodeTouchListener(const NodeTouchListener&) = delete;
+    NodeTouchListener& operator=(const NodeTouchListener&) = delete;
+
+    // Detaches any listener first; a null `listener` (memory short) leaves nothing attached.
+    void attach(Node* node, EventListenerTouchOneByOne* listener);
+    void detach();
+    bool isAttached() const { return static_cast<bool>(m_listener); }
+    EventListenerTouchOneByOne* get() const { return m_listener.get(); }
+
+private:
+    RefPtr<EventListenerTouchOneByOne> m_listener;
 };
 
 }  // namespace engine

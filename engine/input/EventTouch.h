@@ -11,10 +11,10 @@ class Touch;
 // A touch event: one phase of one or more touches.
 class EventTouch : public Event {
 public:
-    enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
+    enum class EventCode { Began, Moved, Ended, Cancelled };
 
     EventTouch(EventCode code, std::vector<Touch*> touches)
-        : Event(Type::TOUCH), m_code(code), m_touches(std::move(touches)) {}
+        : Event(Type::Touch), m_code(code), m_touches(std::move(touches)) {}
 
     EventCode getEventCode() const { return m_code; }
     // Every touch of the event, in the order the shell reported them.

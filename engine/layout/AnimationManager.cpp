@@ -57,11 +57,7 @@ PropertyValue interpolate(const PropertyValue& from, const PropertyValue& to, fl
 }  // namespace
 
 AnimationManager* AnimationManager::create() {
-    AnimationManager* manager = new (std::nothrow) AnimationManager();
-    if (manager) {
-        manager->autorelease();
-    }
-    return manager;
+    return autoreleased(new (std::nothrow) AnimationManager());
 }
 
 AnimationManager::~AnimationManager() {

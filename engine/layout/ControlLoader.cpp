@@ -16,14 +16,6 @@ namespace engine {
 
 namespace {
 
-template <typename Loader>
-Loader* finish(Loader* loader) {
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
-}
-
 Color3B colorOf(const PropertyValue& value) {
     return Color3B(static_cast<uint8_t>(value.ints[0]), static_cast<uint8_t>(value.ints[1]),
                    static_cast<uint8_t>(value.ints[2]));
@@ -32,12 +24,10 @@ Color3B colorOf(const PropertyValue& value) {
 }  // namespace
 
 ControlLoader* ControlLoader::create() {
-    return finish(new (std::nothrow) ControlLoader());
+    return autoreleased(new (std::nothrow) ControlLoader());
 }
 
-Node* ControlLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ControlLoader::createNode(Node*, LayoutReader*) {
     return Control::create();
 }
 
@@ -55,7 +45,7 @@ bool ControlLoader::applyProperty(Node* node, Node* parent, const PropertyRecord
             return true;
         }
         if (value.type == PropertyType::BlockCCControl && property.name == "ccControl") {
-            int events = static_cast<int>(std::clamp<int64_t>(value.ints[1], 0, kControlEventAll));
+            int events = static_cast<int>(std::clamp<int64_t>(value.ints[1], 0, kAllControlEvents));
             if (ControlHandler handler = reader->resolveControlSelector(value)) {
                 control->addTargetWithActionForControlEvents(nullptr, std::move(handler), events);
             }
@@ -66,12 +56,10 @@ bool ControlLoader::applyProperty(Node* node, Node* parent, const PropertyRecord
 }
 
 ControlSliderLoader* ControlSliderLoader::create() {
-    return finish(new (std::nothrow) ControlSliderLoader());
+    return autoreleased(new (std::nothrow) ControlSliderLoader());
 }
 
-Node* ControlSliderLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ControlSliderLoader::createNode(Node*, LayoutReader*) {
     return ControlSlider::create();
 }
 
@@ -98,12 +86,10 @@ bool ControlSliderLoader::applyProperty(Node* node, Node* parent, const Property
 }
 
 ControlButtonLoader* ControlButtonLoader::create() {
-    return finish(new (std::nothrow) ControlButtonLoader());
+    return autoreleased(new (std::nothrow) ControlButtonLoader());
 }
 
-Node* ControlButtonLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ControlButtonLoader::createNode(Node*, LayoutReader*) {
     return ControlButton::create();
 }
 
@@ -169,12 +155,10 @@ bool ControlButtonLoader::applyProperty(Node* node, Node* parent, const Property
 }
 
 EditBoxLoader* EditBoxLoader::create() {
-    return finish(new (std::nothrow) EditBoxLoader());
+    return autoreleased(new (std::nothrow) EditBoxLoader());
 }
 
-Node* EditBoxLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* EditBoxLoader::createNode(Node*, LayoutReader*) {
     return EditBox::create(Size(200, 40), Scale9Sprite::create());
 }
 

@@ -32,16 +32,10 @@ bool applyLabelProperty(Label* label, const PropertyRecord& property, BlendFunc 
 }  // namespace
 
 LabelTTFLoader* LabelTTFLoader::create() {
-    LabelTTFLoader* loader = new (std::nothrow) LabelTTFLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LabelTTFLoader());
 }
 
-Node* LabelTTFLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LabelTTFLoader::createNode(Node*, LayoutReader*) {
     return Label::create();
 }
 
@@ -82,16 +76,10 @@ bool LabelTTFLoader::applyProperty(Node* node, Node* parent, const PropertyRecor
 }
 
 LabelBMFontLoader* LabelBMFontLoader::create() {
-    LabelBMFontLoader* loader = new (std::nothrow) LabelBMFontLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LabelBMFontLoader());
 }
 
-Node* LabelBMFontLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LabelBMFontLoader::createNode(Node*, LayoutReader*) {
     return Label::create();
 }
 

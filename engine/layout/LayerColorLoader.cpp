@@ -17,16 +17,10 @@ Color3B colorOf(const PropertyValue& value) {
 }  // namespace
 
 LayerColorLoader* LayerColorLoader::create() {
-    LayerColorLoader* loader = new (std::nothrow) LayerColorLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LayerColorLoader());
 }
 
-Node* LayerColorLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayerColorLoader::createNode(Node*, LayoutReader*) {
     return LayerColor::create();
 }
 
@@ -41,16 +35,10 @@ bool LayerColorLoader::applyProperty(Node* node, Node* parent, const PropertyRec
 }
 
 LayerGradientLoader* LayerGradientLoader::create() {
-    LayerGradientLoader* loader = new (std::nothrow) LayerGradientLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LayerGradientLoader());
 }
 
-Node* LayerGradientLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayerGradientLoader::createNode(Node*, LayoutReader*) {
     return LayerGradient::create();
 }
 

@@ -7,16 +7,10 @@
 namespace engine {
 
 LayerLoader* LayerLoader::create() {
-    LayerLoader* loader = new (std::nothrow) LayerLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LayerLoader());
 }
 
-Node* LayerLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayerLoader::createNode(Node*, LayoutReader*) {
     return Layer::create();
 }
 

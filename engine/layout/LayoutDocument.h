@@ -84,8 +84,8 @@ struct PropertyValue {
     bool operator==(const PropertyValue&) const = default;
 };
 
-// Where a property applies. Mobile builds apply All and IOS and skip Mac.
-enum class Platform : int { All = 0, IOS = 1, Mac = 2 };
+// Where a property applies. Mobile builds apply All and Ios and skip Mac.
+enum class Platform : int { All = 0, Ios = 1, Mac = 2 };
 
 struct PropertyRecord {
     std::string name;

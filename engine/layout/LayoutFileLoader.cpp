@@ -8,16 +8,10 @@
 namespace engine {
 
 LayoutFileLoader* LayoutFileLoader::create() {
-    LayoutFileLoader* loader = new (std::nothrow) LayoutFileLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) LayoutFileLoader());
 }
 
-Node* LayoutFileLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* LayoutFileLoader::createNode(Node*, LayoutReader*) {
     return LayoutFileNode::create();
 }
 

@@ -5,29 +5,13 @@
 namespace engine {
 
 LayoutFileNode* LayoutFileNode::create() {
-    LayoutFileNode* node = new (std::nothrow) LayoutFileNode();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleased(new (std::nothrow) LayoutFileNode(), &LayoutFileNode::init);
 }
 
-LayoutFileNode::~LayoutFileNode() {
-    if (m_loadedRoot) {
-        m_loadedRoot->release();
-    }
-}
+LayoutFileNode::~LayoutFileNode() = default;
 
 void LayoutFileNode::setLoadedRoot(Node* root) {
-    if (root) {
-        root->retain();
-    }
-    if (m_loadedRoot) {
-        m_loadedRoot->release();
-    }
-    m_loadedRoot = root;
+    m_loadedRoot.reset(root);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ public:
 
     // The loaded sub-layout root (one reference held), or nullptr before it is loaded.
     void setLoadedRoot(Node* root);
-    Node* getLoadedRoot() const { return m_loadedRoot; }
+    Node* getLoadedRoot() const { return m_loadedRoot.get(); }
     // The custom property names the sub-layout's root declared: only those are passed on to it
     // from the placeholder.
     void setDeclaredCustomProperties(std::set<std::string> names) { m_declared = std::move(names); }
@@ -27,7 +28,7 @@ protected:
     ~LayoutFileNode() override;
 
 private:
-    Node* m_loadedRoot = nullptr;
+    RefPtr<Node> m_loadedRoot;
     std::set<std::string> m_declared;
 };
 

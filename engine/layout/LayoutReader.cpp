@@ -74,18 +74,14 @@ std::string folderOf(const std::string& path) {
 
 LayoutReader::LayoutReader(NodeLoaderLibrary* library, MemberVariableAssigner* assigner,
                            SelectorResolver* resolver, NodeLoaderListener* listener)
-    : m_library(library ? library : NodeLoaderLibrary::getShared()),
+    : m_library(library ? library : NodeLoaderLibrary::getInstance()),
       m_assigner(assigner),
       m_resolver(resolver),
       m_listener(listener),
       m_loading(std::make_shared<std::vector<std::string>>()),
       m_loadedSheets(std::make_shared<std::set<std::string>>()) {}
 
-LayoutReader::~LayoutReader() {
-    if (m_animationManager) {
-        m_animationManager->release();
-    }
-}
+LayoutReader::~LayoutReader() = default;
 
 void LayoutReader::setResolutionScale(float scale) {
     g_resolutionScale = scale;
@@ -153,15 +149,11 @@ Node* LayoutReader::readDocument(const LayoutDocument& document, Ref* owner, con
     m_owner = owner;
     m_documentRoot = nullptr;
     m_rootContainer = parentSize;
-    if (m_animationManager) {
-        m_animationManager->release();
-    }
-    m_animationManager = AnimationManager::create();
+    m_animationManager.reset(AnimationManager::create());
     if (!m_animationManager) {
         fail("out of memory");
         return nullptr;
     }
-    m_animationManager->retain();
     m_animationManager->setRootContainerSize(parentSize);
     m_animationManager->setResolutionScale(g_resolutionScale);
     m_animationManager->setSequences(document.timelines);
@@ -172,9 +164,9 @@ Node* LayoutReader::readDocument(const LayoutDocument& document, Ref* owner, con
         return nullptr;
     }
     m_animationManager->setRootNode(root);
-    root->setUserObject(m_animationManager);
+    root->setUserObject(m_animationManager.get());
     resolveCallbacks(document);
-    m_lastAnimationManager = m_animationManager;
+    m_lastAnimationManager = m_animationManager.get();
     if (document.autoPlaySequenceId != -1) {
         m_animationManager->runAnimationsForSequenceIdTweenDuration(document.autoPlaySequenceId, 0.0f);
     }
@@ -443,67 +435,47 @@ void LayoutReader::assignCustomProperty(Node* node, const PropertyRecord& proper
     }
 }
 
-MenuHandler LayoutReader::resolveMenuItemSelector(const PropertyValue& block) {
-    const std::string& selector = block.strings[0];
-    Ref* target = targetOf(block.ints[0]);
-    if (selector.empty() || !target) {
+template <typename Handler>
+Handler LayoutReader::resolveSelector(int64_t target, const std::string& selector, const char* kind,
+                                      Handler (SelectorResolver::*resolve)(Ref*, const std::string&)) {
+    Ref* object = targetOf(target);
+    if (selector.empty() || !object) {
         return {};
     }
-    MenuHandler handler;
-    if (auto* resolver = dynamic_cast<SelectorResolver*>(target)) {
-        handler = resolver->onResolveMenuItemSelector(target, selector);
+    Handler handler;
+    if (auto* resolver = dynamic_cast<SelectorResolver*>(object)) {
+        handler = (resolver->*resolve)(object, selector);
     }
     if (!handler && m_resolver) {
-        handler = m_resolver->onResolveMenuItemSelector(target, selector);
+        handler = (m_resolver->*resolve)(object, selector);
     }
     if (!handler) {
-        logWarning(layoutArea(m_fileName).c_str(), "menu selector \"%s\" of the %s is not resolved",
-                   selector.c_str(), targetName(block.ints[0]));
+        logWarning(layoutArea(m_fileName).c_str(), "%s \"%s\" of the %s is not resolved", kind,
+                   selector.c_str(), targetName(target));
     }
     return handler;
 }
 
+MenuHandler LayoutReader::resolveMenuItemSelector(const PropertyValue& block) {
+    return resolveSelector(block.ints[0], block.strings[0], "menu selector",
+                           &SelectorResolver::onResolveMenuItemSelector);
+}
+
 ControlHandler LayoutReader::resolveControlSelector(const PropertyValue& block) {
-    const std::string& selector = block.strings[0];
-    Ref* target = targetOf(block.ints[0]);
-    if (selector.empty() || !target) {
-        return {};
-    }
-    ControlHandler handler;
-    if (auto* resolver = dynamic_cast<SelectorResolver*>(target)) {
-        handler = resolver->onResolveControlSelector(target, selector);
-    }
-    if (!handler && m_resolver) {
-        handler = m_resolver->onResolveControlSelector(target, selector);
-    }
-    if (!handler) {
-        logWarning(layoutArea(m_fileName).c_str(), "control selector \"%s\" of the %s is not resolved",
-                   selector.c_str(), targetName(block.ints[0]));
-    }
-    return handler;
+    return resolveSelector(block.ints[0], block.strings[0], "control selector",
+                           &SelectorResolver::onResolveControlSelector);
 }
 
 void LayoutReader::resolveCallbacks(const LayoutDocument& document) {
     for (const Timeline& timeline : document.timelines) {
         for (size_t index = 0; index < timeline.callbacks.size(); ++index) {
             const CallbackKeyframe& callback = timeline.callbacks[index];
-            Ref* target = targetOf(static_cast<int64_t>(callback.target));
-            if (callback.name.empty() || !target) {
-                continue;
+            CallFuncHandler handler =
+                resolveSelector(static_cast<int64_t>(callback.target), callback.name, "callback",
+                                &SelectorResolver::onResolveCallFuncSelector);
+            if (handler) {
+                m_animationManager->setCallbackHandler(timeline.sequenceId, index, std::move(handler));
             }
-            CallFuncHandler handler;
-            if (auto* resolver = dynamic_cast<SelectorResolver*>(target)) {
-                handler = resolver->onResolveCallFuncSelector(target, callback.name);
-            }
-            if (!handler && m_resolver) {
-                handler = m_resolver->onResolveCallFuncSelector(target, callback.name);
-            }
-            if (!handler) {
-                logWarning(layoutArea(m_fileName).c_str(), "callback \"%s\" of the %s is not resolved",
-                           callback.name.c_str(), targetName(static_cast<int64_t>(callback.target)));
-                continue;
-            }
-            m_animationManager->setCallbackHandler(timeline.sequenceId, index, std::move(handler));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/layout/LayoutDocument.h"
 #include "engine/layout/SelectorResolver.h"
 #include "engine/math/Size.h"
@@ -54,8 +55,9 @@ class SpriteFrame;
 // A reader may read several documents one after the other; main thread only.
 class LayoutReader {
 public:
-    // `library` nullptr means the shared library. The assigner, resolver and listener are
-    // reader-wide fallbacks (none by default); none of them is owned.
+    // `library` nullptr means the process-wide library (NodeLoaderLibrary::getInstance()). The
+    // assigner, resolver and listener are reader-wide fallbacks (none by default); none of them
+    // is owned.
     explicit LayoutReader(NodeLoaderLibrary* library = nullptr, MemberVariableAssigner* assigner = nullptr,
                           SelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
     ~LayoutReader();
@@ -91,7 +93,7 @@ public:
     // --- For loaders, while a document is being read ---------------------------------------
     Ref* getOwner() const { return m_owner; }
     Node* getDocumentRoot() const { return m_documentRoot; }
-    AnimationManager* getCurrentAnimationManager() const { return m_animationManager; }
+    AnimationManager* getCurrentAnimationManager() const { return m_animationManager.get(); }
     const std::string& getFileName() const { return m_fileName; }
     // The content size of `parent`, or the root's container when `parent` is nullptr.
     Size getContainerSize(const Node* parent) const;
@@ -121,6 +123,13 @@ private:
     void assignMember(const NodeRecord& record, Node* node);
     void assignCustomProperty(Node* node, const PropertyRecord& property);
     void resolveCallbacks(const LayoutDocument& document);
+    // The handler `resolve` gives for `selector` of `target`, asking the target (when it resolves
+    // selectors) before the reader-wide resolver; empty, with one line on standard error naming
+    // the `kind` of selector, when neither knows it, and empty without a line when there is no
+    // selector or no such target.
+    template <typename Handler>
+    Handler resolveSelector(int64_t target, const std::string& selector, const char* kind,
+                            Handler (SelectorResolver::*resolve)(Ref*, const std::string&));
     Ref* targetOf(int64_t target) const;
     void reportFailure();
 
@@ -134,7 +143,7 @@ private:
     std::string m_fileName;
     Ref* m_owner = nullptr;
     Node* m_documentRoot = nullptr;
-    AnimationManager* m_animationManager = nullptr;  // one reference held while reading
+    RefPtr<AnimationManager> m_animationManager;  // while reading
     AnimationManager* m_lastAnimationManager = nullptr;
     Size m_rootContainer;
     std::string m_error;  // the first failure of the current read

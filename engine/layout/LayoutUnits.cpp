@@ -13,16 +13,16 @@ float percentOf(float whole, float percent) {
 }  // namespace
 
 Vec2 LayoutUnits::position(float x, float y, int64_t type, const Size& container, float resolutionScale) {
-    switch (type) {
-        case kTopLeft:
+    switch (static_cast<PositionType>(type)) {
+        case PositionType::TopLeft:
             return {x, container.height - y};
-        case kTopRight:
+        case PositionType::TopRight:
             return {container.width - x, container.height - y};
-        case kBottomRight:
+        case PositionType::BottomRight:
             return {container.width - x, y};
-        case kPercent:
+        case PositionType::Percent:
             return {percentOf(container.width, x), percentOf(container.height, y)};
-        case kScaledPosition:
+        case PositionType::Scaled:
             return {x * resolutionScale, y * resolutionScale};
         default:
             return {x, y};
@@ -31,16 +31,16 @@ Vec2 LayoutUnits::position(float x, float y, int64_t type, const Size& container
 
 Size LayoutUnits::size(float width, float height, int64_t type, const Size& container,
                        float resolutionScale) {
-    switch (type) {
-        case kPercentSize:
+    switch (static_cast<SizeType>(type)) {
+        case SizeType::Percent:
             return {percentOf(container.width, width), percentOf(container.height, height)};
-        case kInset:
+        case SizeType::Inset:
             return {container.width - width, container.height - height};
-        case kHorizontalPercent:
+        case SizeType::HorizontalPercent:
             return {percentOf(container.width, width), height};
-        case kVerticalPercent:
+        case SizeType::VerticalPercent:
             return {width, percentOf(container.height, height)};
-        case kScaledSize:
+        case SizeType::Scaled:
             return {width * resolutionScale, height * resolutionScale};
         default:
             return {width, height};

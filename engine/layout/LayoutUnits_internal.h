@@ -13,21 +13,22 @@ namespace engine {
 // are taken as absolute. Pure functions; any thread.
 class LayoutUnits {
 public:
-    enum PositionType : int64_t {
-        kBottomLeft = 0,
-        kTopLeft = 1,
-        kTopRight = 2,
-        kBottomRight = 3,
-        kPercent = 4,
-        kScaledPosition = 5,
+    // The unit numbers of layout files; any other number reads as the first of each.
+    enum class PositionType : int64_t {
+        BottomLeft = 0,
+        TopLeft = 1,
+        TopRight = 2,
+        BottomRight = 3,
+        Percent = 4,
+        Scaled = 5,
     };
-    enum SizeType : int64_t {
-        kAbsolute = 0,
-        kPercentSize = 1,
-        kInset = 2,
-        kHorizontalPercent = 3,
-        kVerticalPercent = 4,
-        kScaledSize = 5,
+    enum class SizeType : int64_t {
+        Absolute = 0,
+        Percent = 1,
+        Inset = 2,
+        HorizontalPercent = 3,
+        VerticalPercent = 4,
+        Scaled = 5,
     };
 
     // Percentages are truncated toward zero, as published layouts expect (33 % of 640 is 211).

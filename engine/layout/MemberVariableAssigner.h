@@ -20,11 +20,9 @@ public:
     virtual bool onAssignLayoutMember(Ref* target, const std::string& memberName, Node* node) = 0;
 
     // A custom property of `target` (the node carrying it). Returns true when it was taken.
-    virtual bool onAssignLayoutCustomProperty(Ref* target, const std::string& name,
-                                              const LayoutValue& value) {
-        (void)target;
-        (void)name;
-        (void)value;
+    virtual bool onAssignLayoutCustomProperty([[maybe_unused]] Ref* target,
+                                              [[maybe_unused]] const std::string& name,
+                                              [[maybe_unused]] const LayoutValue& value) {
         return false;
     }
 

@@ -8,35 +8,19 @@
 
 namespace engine {
 
-namespace {
-
-template <typename Loader>
-Loader* finish(Loader* loader) {
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
-}
-
-}  // namespace
-
 MenuLoader* MenuLoader::create() {
-    return finish(new (std::nothrow) MenuLoader());
+    return autoreleased(new (std::nothrow) MenuLoader());
 }
 
-Node* MenuLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* MenuLoader::createNode(Node*, LayoutReader*) {
     return Menu::create();
 }
 
 MenuItemLoader* MenuItemLoader::create() {
-    return finish(new (std::nothrow) MenuItemLoader());
+    return autoreleased(new (std::nothrow) MenuItemLoader());
 }
 
-Node* MenuItemLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* MenuItemLoader::createNode(Node*, LayoutReader*) {
     return MenuItem::create();
 }
 
@@ -57,12 +41,10 @@ bool MenuItemLoader::applyProperty(Node* node, Node* parent, const PropertyRecor
 }
 
 MenuItemImageLoader* MenuItemImageLoader::create() {
-    return finish(new (std::nothrow) MenuItemImageLoader());
+    return autoreleased(new (std::nothrow) MenuItemImageLoader());
 }
 
-Node* MenuItemImageLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* MenuItemImageLoader::createNode(Node*, LayoutReader*) {
     return MenuItemImage::create();
 }
 

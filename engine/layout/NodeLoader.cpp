@@ -12,16 +12,10 @@
 namespace engine {
 
 NodeLoader* NodeLoader::create() {
-    NodeLoader* loader = new (std::nothrow) NodeLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) NodeLoader());
 }
 
-Node* NodeLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* NodeLoader::createNode(Node*, LayoutReader*) {
     return Node::create();
 }
 
@@ -107,11 +101,7 @@ bool NodeLoader::applyProperty(Node* node, Node* parent, const PropertyRecord& p
     return false;
 }
 
-void NodeLoader::finishProperties(Node* node, Node* parent, LayoutReader* reader) {
-    (void)node;
-    (void)parent;
-    (void)reader;
-}
+void NodeLoader::finishProperties(Node*, Node*, LayoutReader*) {}
 
 BlendFunc NodeLoader::blendFuncOf(const PropertyValue& value) {
     BlendFunc blend{static_cast<GLenum>(value.ints[0]), static_cast<GLenum>(value.ints[1])};

@@ -61,16 +61,8 @@ protected:
 template <typename NodeClass, typename BaseLoader = NodeLoader>
 class GenericNodeLoader : public BaseLoader {
 public:
-    static GenericNodeLoader* create() {
-        auto* loader = new (std::nothrow) GenericNodeLoader();
-        if (loader) {
-            loader->autorelease();
-        }
-        return loader;
-    }
-    Node* createNode(Node* parent, LayoutReader* reader) override {
-        (void)parent;
-        (void)reader;
+    static GenericNodeLoader* create() { return autoreleased(new (std::nothrow) GenericNodeLoader()); }
+    Node* createNode([[maybe_unused]] Node* parent, [[maybe_unused]] LayoutReader* reader) override {
         return NodeClass::create();
     }
 

@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-NodeLoaderLibrary* g_shared = nullptr;
+NodeLoaderLibrary* g_instance = nullptr;
 
 }  // namespace
 
@@ -23,17 +23,17 @@ NodeLoaderLibrary::~NodeLoaderLibrary() {
     purge();
 }
 
-NodeLoaderLibrary* NodeLoaderLibrary::getShared() {
-    if (!g_shared) {
-        g_shared = new NodeLoaderLibrary();
-        g_shared->registerDefaultNodeLoaders();
+NodeLoaderLibrary* NodeLoaderLibrary::getInstance() {
+    if (!g_instance) {
+        g_instance = new NodeLoaderLibrary();
+        g_instance->registerDefaultNodeLoaders();
     }
-    return g_shared;
+    return g_instance;
 }
 
-void NodeLoaderLibrary::destroyShared() {
-    delete g_shared;
-    g_shared = nullptr;
+void NodeLoaderLibrary::destroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
 }
 
 void NodeLoaderLibrary::registerDefaultNodeLoaders() {
@@ -60,31 +60,22 @@ void NodeLoaderLibrary::registerNodeLoader(const std::string& className, NodeLoa
     if (!loader) {
         return;  // a loader that could not be allocated
     }
-    loader->retain();
-    auto [it, inserted] = m_loaders.try_emplace(className, loader);
-    if (!inserted) {
-        it->second->release();
-        it->second = loader;
-    }
+    m_loaders[className].reset(loader);
 }
 
 void NodeLoaderLibrary::unregisterNodeLoader(const std::string& className) {
     auto it = m_loaders.find(className);
     if (it != m_loaders.end()) {
-        it->second->release();
         m_loaders.erase(it);
     }
 }
 
 NodeLoader* NodeLoaderLibrary::getNodeLoader(const std::string& className) const {
     auto it = m_loaders.find(className);
-    return it != m_loaders.end() ? it->second : nullptr;
+    return it != m_loaders.end() ? it->second.get() : nullptr;
 }
 
 void NodeLoaderLibrary::purge() {
-    for (auto& [name, loader] : m_loaders) {
-        loader->release();
-    }
     m_loaders.clear();
 }
 

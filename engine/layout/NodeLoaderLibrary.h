@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
 
 class NodeLoader;
@@ -24,9 +26,9 @@ public:
     NodeLoaderLibrary& operator=(const NodeLoaderLibrary&) = delete;
 
     // The process-wide library, with the engine's loaders registered on first use.
-    static NodeLoaderLibrary* getShared();
-    // Drops the process-wide library (tests, shutdown); the next getShared() makes a fresh one.
-    static void destroyShared();
+    static NodeLoaderLibrary* getInstance();
+    // Drops the process-wide library (tests, shutdown); the next getInstance() makes a fresh one.
+    static void destroyInstance();
 
     void registerDefaultNodeLoaders();
     // Registers `loader` (the library takes a reference) under `className`, replacing and
@@ -38,7 +40,7 @@ public:
     void purge();
 
 private:
-    std::map<std::string, NodeLoader*> m_loaders;  // one reference each
+    std::map<std::string, RefPtr<NodeLoader>> m_loaders;
 };
 
 }  // namespace engine

@@ -10,16 +10,10 @@
 namespace engine {
 
 Scale9SpriteLoader* Scale9SpriteLoader::create() {
-    Scale9SpriteLoader* loader = new (std::nothrow) Scale9SpriteLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) Scale9SpriteLoader());
 }
 
-Node* Scale9SpriteLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* Scale9SpriteLoader::createNode(Node*, LayoutReader*) {
     Node* node = Scale9Sprite::create();
     m_insets.erase(node);  // an earlier node at this address may have failed mid-way
     return node;

@@ -10,16 +10,10 @@
 namespace engine {
 
 ScrollViewLoader* ScrollViewLoader::create() {
-    ScrollViewLoader* loader = new (std::nothrow) ScrollViewLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) ScrollViewLoader());
 }
 
-Node* ScrollViewLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* ScrollViewLoader::createNode(Node*, LayoutReader*) {
     return ScrollView::create();
 }
 

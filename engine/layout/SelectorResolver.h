@@ -22,19 +22,16 @@ using ControlHandler = std::function<void(Ref* sender, int event)>;
 // one line on standard error. Main thread, during loading.
 class SelectorResolver {
 public:
-    virtual MenuHandler onResolveMenuItemSelector(Ref* target, const std::string& selector) {
-        (void)target;
-        (void)selector;
+    virtual MenuHandler onResolveMenuItemSelector([[maybe_unused]] Ref* target,
+                                                  [[maybe_unused]] const std::string& selector) {
         return {};
     }
-    virtual CallFuncHandler onResolveCallFuncSelector(Ref* target, const std::string& selector) {
-        (void)target;
-        (void)selector;
+    virtual CallFuncHandler onResolveCallFuncSelector([[maybe_unused]] Ref* target,
+                                                      [[maybe_unused]] const std::string& selector) {
         return {};
     }
-    virtual ControlHandler onResolveControlSelector(Ref* target, const std::string& selector) {
-        (void)target;
-        (void)selector;
+    virtual ControlHandler onResolveControlSelector([[maybe_unused]] Ref* target,
+                                                    [[maybe_unused]] const std::string& selector) {
         return {};
     }
 

@@ -8,16 +8,10 @@
 namespace engine {
 
 SpriteLoader* SpriteLoader::create() {
-    SpriteLoader* loader = new (std::nothrow) SpriteLoader();
-    if (loader) {
-        loader->autorelease();
-    }
-    return loader;
+    return autoreleased(new (std::nothrow) SpriteLoader());
 }
 
-Node* SpriteLoader::createNode(Node* parent, LayoutReader* reader) {
-    (void)parent;
-    (void)reader;
+Node* SpriteLoader::createNode(Node*, LayoutReader*) {
     return Sprite::create();
 }
 

@@ -129,8 +129,7 @@ void HttpClient::destroyInstance() {
 }
 
 HttpClient::HttpClient() {
-    static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    static_cast<void>(curlReady);
+    [[maybe_unused]] static bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     m_multi = curl_multi_init();
     if (pipe(m_wake) == 0) {
         fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
@@ -230,24 +229,24 @@ void HttpClient::send(HttpRequest* request) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer->head);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     switch (request->getRequestType()) {
-        case HttpRequest::Type::GET:
+        case HttpRequest::Type::Get:
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
             curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
             break;
-        case HttpRequest::Type::POST:
-        case HttpRequest::Type::PUT:
-        case HttpRequest::Type::DELETE:
+        case HttpRequest::Type::Post:
+        case HttpRequest::Type::Put:
+        case HttpRequest::Type::Delete:
             // POSTFIELDS with an explicit size: the bytes as given, "Content-Length: 0" for an
             // empty body.
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(transfer->body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.empty() ? "" : transfer->body.data());
-            if (request->getRequestType() == HttpRequest::Type::PUT) {
+            if (request->getRequestType() == HttpRequest::Type::Put) {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
-            } else if (request->getRequestType() == HttpRequest::Type::DELETE) {
+            } else if (request->getRequestType() == HttpRequest::Type::Delete) {
                 curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
             }
             break;
@@ -271,8 +270,12 @@ void HttpClient::send(HttpRequest* request) {
         curl_multi_perform(multi, &stillRunning);
         harvestLocked();
     }
-    // The worker's wait must include the new transfer's socket.
-    wakeWorker();
+    // A worker waiting on the sockets it knew must add this one; one that only waits for the
+    // frames to stop looks at the sockets afresh before long (a wake-up costs the caller a
+    // system call and a thread switch).
+    if (m_workerWaiting) {
+        wakeWorker();
+    }
 }
 
 void HttpClient::harvestLocked() {
@@ -364,7 +367,20 @@ void HttpClient::wakeWorker() {
 void HttpClient::runWorker() {
     CURLM* multi = static_cast<CURLM*>(m_multi);
     std::vector<pollfd> waits;
+    char drain[64];
+    // Frames coming quickly read the sockets themselves: while they do, the worker only waits for
+    // them to stop coming, without touching the lock (which would make the main thread skip a
+    // step) or the sockets.
+    auto mainIsActive = [this] { return nowNs() - m_lastMainStep < kMainActiveNs; };
     while (!m_stopping) {
+        const int64_t sinceStep = nowNs() - m_lastMainStep;
+        if (sinceStep < kMainActiveNs) {
+            pollfd wake{m_wake[0], POLLIN, 0};
+            poll(&wake, 1, static_cast<int>((kMainActiveNs - sinceStep) / 1'000'000 + 1));
+            while (read(m_wake[0], drain, sizeof(drain)) > 0) {
+            }
+            continue;
+        }
         fd_set readable;
         fd_set writable;
         fd_set failed;
@@ -374,6 +390,9 @@ void HttpClient::runWorker() {
         int highest = -1;
         long timeout = -1;
         bool open = false;
+        // Set before the sockets are taken, so that send() either adds its transfer before this
+        // look or sees the flag and wakes the wait.
+        m_workerWaiting = true;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             open = !m_running.empty();
@@ -406,18 +425,13 @@ void HttpClient::runWorker() {
             waitMs = static_cast<int>(timeout < 0 || timeout > longest ? longest : timeout);
         }
         poll(waits.data(), waits.size(), waitMs);
-        char drain[64];
+        m_workerWaiting = false;
         while (read(m_wake[0], drain, sizeof(drain)) > 0) {
         }
         if (m_stopping) {
             break;
         }
-        // Frames coming quickly read the sockets themselves; the worker only waits for them to
-        // stop coming (a lock taken here would only make the main thread skip a step).
-        const int64_t sinceStep = nowNs() - m_lastMainStep;
-        if (sinceStep < kMainActiveNs) {
-            pollfd wake{m_wake[0], POLLIN, 0};
-            poll(&wake, 1, static_cast<int>((kMainActiveNs - sinceStep) / 1'000'000 + 1));
+        if (!open || mainIsActive()) {
             continue;
         }
         std::lock_guard<std::mutex> lock(m_mutex);

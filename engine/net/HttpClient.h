@@ -80,9 +80,11 @@ private:
     std::map<void*, std::unique_ptr<Transfer>> m_running;  // by easy handle
     std::deque<std::unique_ptr<Transfer>> m_done;          // finished, not yet delivered
     std::atomic<bool> m_stopping{false};
-    std::atomic<int64_t> m_lastMainStep{0};  // steady clock of the main thread's last step
-    void* m_multi = nullptr;                 // the curl multi handle
-    int m_wake[2] = {-1, -1};                // a pipe that interrupts the worker's wait
+    std::atomic<int64_t> m_lastMainStep{0};
+    // steady clock of the main thread's last step
+    std::atomic<bool> m_workerWaiting{false};  // the worker waits on the sockets it last saw
+    void* m_multi = nullptr;                   // the curl multi handle
+    int m_wake[2] = {-1, -1};                  // a pipe that interrupts the worker's wait
     std::thread m_worker;
 
     // Main thread only.

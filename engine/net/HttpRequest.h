@@ -16,7 +16,7 @@ class HttpResponse;
 // until its response has been delivered.
 class HttpRequest : public Ref {
 public:
-    enum class Type { GET, POST, PUT, DELETE };
+    enum class Type { Get, Post, Put, Delete };
     // Runs on the main thread with the client (null when it was destroyed meanwhile) and the
     // response, which is valid for the call (retain it to keep it).
     using ResponseCallback = std::function<void(HttpClient*, HttpResponse*)>;
@@ -42,7 +42,7 @@ private:
     HttpRequest() = default;
 
     std::string m_url;
-    Type m_type = Type::GET;
+    Type m_type = Type::Get;
     std::vector<std::string> m_headers;
     std::vector<char> m_data;
     std::string m_tag;

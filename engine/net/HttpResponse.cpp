@@ -4,16 +4,8 @@
 
 namespace engine {
 
-HttpResponse::HttpResponse(HttpRequest* request) : m_request(request) {
-    if (m_request) {
-        m_request->retain();
-    }
-}
+HttpResponse::HttpResponse(HttpRequest* request) : m_request(request) {}
 
-HttpResponse::~HttpResponse() {
-    if (m_request) {
-        m_request->release();
-    }
-}
+HttpResponse::~HttpResponse() = default;
 
 }  // namespace engine

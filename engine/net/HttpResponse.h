@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ public:
     // Retains the request until the response is deleted.
     explicit HttpResponse(HttpRequest* request);
 
-    HttpRequest* getHttpRequest() const { return m_request; }
+    HttpRequest* getHttpRequest() const { return m_request.get(); }
     bool isSucceed() const { return m_succeed; }
     int getResponseCode() const { return m_responseCode; }
     // The body bytes that arrived (also for failures: whatever came before the end).
@@ -42,7 +43,7 @@ protected:
     ~HttpResponse() override;
 
 private:
-    HttpRequest* m_request;
+    RefPtr<HttpRequest> m_request;
     bool m_succeed = false;
     int m_responseCode = kNoAnswer;
     std::vector<char> m_data;

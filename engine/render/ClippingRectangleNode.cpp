@@ -8,16 +8,11 @@
 namespace engine {
 
 ClippingRectangleNode* ClippingRectangleNode::create(const Rect& region) {
-    auto* node = new (std::nothrow) ClippingRectangleNode();
-    if (node == nullptr) {
-        return nullptr;
+    ClippingRectangleNode* node =
+        autoreleased(new (std::nothrow) ClippingRectangleNode(), &ClippingRectangleNode::init);
+    if (node) {
+        node->m_region = region;
     }
-    if (!node->init()) {
-        node->release();
-        return nullptr;
-    }
-    node->m_region = region;
-    node->autorelease();
     return node;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <new>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -66,19 +67,39 @@ GLuint compileStage(GLenum kind, const char* source) {
     return shader;
 }
 
+// The active uniforms of a linked program, less the renderer's own.
+std::vector<GLProgram::UniformDeclaration> declaredUniforms(GLuint program) {
+    GLint count = 0;
+    GLint longest = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<char> buffer(static_cast<size_t>(longest > 1 ? longest : 1), '\0');
+    std::vector<GLProgram::UniformDeclaration> declared;
+    for (GLint index = 0; index < count; ++index) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(index), static_cast<GLsizei>(buffer.size()), &length,
+                           &size, &type, buffer.data());
+        std::string name(buffer.data(), static_cast<size_t>(length));
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0) {
+            name.resize(name.size() - 3);
+        }
+        if (name == "u_PMatrix" || name == "u_MVPMatrix" || name == "u_texture") {
+            continue;
+        }
+        const GLint location = glGetUniformLocation(program, name.c_str());
+        declared.push_back(GLProgram::UniformDeclaration{std::move(name), location, type, size});
+    }
+    return declared;
+}
+
 }  // namespace
 
 GLProgram* GLProgram::createWithByteArrays(const char* vertexSource, const char* fragmentSource) {
-    auto* program = new (std::nothrow) GLProgram();
-    if (program == nullptr) {
-        return nullptr;
-    }
-    if (!program->initWithByteArrays(vertexSource, fragmentSource)) {
-        program->release();
-        return nullptr;
-    }
-    program->autorelease();
-    return program;
+    return autoreleased(new (std::nothrow) GLProgram(), [&](GLProgram* program) {
+        return program->initWithByteArrays(vertexSource, fragmentSource);
+    });
 }
 
 GLProgram::~GLProgram() {
@@ -99,9 +120,9 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
-    glBindAttribLocation(program, ATTRIBUTE_POSITION, "a_position");
-    glBindAttribLocation(program, ATTRIBUTE_COLOR, "a_color");
-    glBindAttribLocation(program, ATTRIBUTE_TEX_COORD, "a_texCoord");
+    glBindAttribLocation(program, slotOf(Attribute::Position), "a_position");
+    glBindAttribLocation(program, slotOf(Attribute::Color), "a_color");
+    glBindAttribLocation(program, slotOf(Attribute::TexCoord), "a_texCoord");
     glLinkProgram(program);
     // The stages stay alive while attached; deleting them now frees them with the program.
     glDeleteShader(vertex);
@@ -125,6 +146,7 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
     m_projectionLocation = glGetUniformLocation(program, "u_PMatrix");
     m_mvpLocation = glGetUniformLocation(program, "u_MVPMatrix");
     m_textureLocation = glGetUniformLocation(program, "u_texture");
+    m_declaredUniforms = declaredUniforms(program);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/Ref.h"
 #include "engine/render/GL.h"
@@ -24,7 +25,9 @@ namespace engine {
 // Creation needs the current GL context; main thread only.
 class GLProgram : public Ref {
 public:
-    enum Attribute : GLuint { ATTRIBUTE_POSITION = 0, ATTRIBUTE_COLOR = 1, ATTRIBUTE_TEX_COORD = 2 };
+    // The fixed slots of the attributes above.
+    enum class Attribute : GLuint { Position = 0, Color = 1, TexCoord = 2 };
+    static constexpr GLuint slotOf(Attribute attribute) { return static_cast<GLuint>(attribute); }
 
     // Names of the engine's standard programs in the GLProgramCache.
     static constexpr const char* SHADER_POSITION_TEXTURE_COLOR = "position_texture_color";
@@ -57,6 +60,16 @@ public:
     // Location of a uniform, or -1 when the program has none of that name (looked up once).
     GLint getUniformLocation(const std::string& name) const;
 
+    // A uniform the program declares (and uses), other than the three the renderer sets itself
+    // (u_PMatrix, u_MVPMatrix, u_texture): those a program state sends a value for.
+    struct UniformDeclaration {
+        std::string name;  // an array by its plain name, without "[0]"
+        GLint location;
+        GLenum type;  // GL_FLOAT, GL_INT_VEC2, GL_FLOAT_MAT4, GL_SAMPLER_2D, ...
+        GLint size;   // elements of an array, else 1
+    };
+    const std::vector<UniformDeclaration>& getDeclaredUniforms() const { return m_declaredUniforms; }
+
     // Whether the program declares u_MVPMatrix (takes node-space vertices).
     bool usesModelView() const { return m_mvpLocation >= 0; }
     GLint getProjectionLocation() const { return m_projectionLocation; }
@@ -72,6 +85,7 @@ private:
     GLint m_mvpLocation = -1;
     GLint m_textureLocation = -1;
     mutable std::unordered_map<std::string, GLint> m_uniforms;
+    std::vector<UniformDeclaration> m_declaredUniforms;
 };
 
 }  // namespace engine

@@ -73,14 +73,7 @@ void GLProgramCache::destroyInstance() {
 
 GLProgramCache::GLProgramCache() = default;
 
-GLProgramCache::~GLProgramCache() {
-    for (auto& [program, state] : m_defaultStates) {
-        state->release();
-    }
-    for (auto& [name, program] : m_programs) {
-        program->release();
-    }
-}
+GLProgramCache::~GLProgramCache() = default;
 
 void GLProgramCache::loadDefaultGLPrograms() {
     struct Standard {
@@ -110,21 +103,14 @@ void GLProgramCache::loadDefaultGLPrograms() {
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& name) const {
     auto found = m_programs.find(name);
-    return found == m_programs.end() ? nullptr : found->second;
+    return found == m_programs.end() ? nullptr : found->second.get();
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& name) {
     if (program == nullptr) {
         return;
     }
-    program->retain();
-    auto found = m_programs.find(name);
-    if (found != m_programs.end()) {
-        found->second->release();
-        found->second = program;
-    } else {
-        m_programs.emplace(name, program);
-    }
+    m_programs[name].reset(program);
 }
 
 GLProgramState* GLProgramCache::getDefaultState(GLProgram* program) {
@@ -133,10 +119,9 @@ GLProgramState* GLProgramCache::getDefaultState(GLProgram* program) {
     }
     auto found = m_defaultStates.find(program);
     if (found != m_defaultStates.end()) {
-        return found->second;
+        return found->second.get();
     }
     GLProgramState* state = GLProgramState::create(program);
-    state->retain();
     m_defaultStates.emplace(program, state);
     return state;
 }

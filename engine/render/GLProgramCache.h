@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
 
 class GLProgram;
@@ -38,8 +40,9 @@ private:
     ~GLProgramCache();
     void loadDefaultGLPrograms();
 
-    std::unordered_map<std::string, GLProgram*> m_programs;
-    std::unordered_map<GLProgram*, GLProgramState*> m_defaultStates;
+    std::unordered_map<std::string, RefPtr<GLProgram>> m_programs;
+    // Declared after the programs, so that the states go first.
+    std::unordered_map<GLProgram*, RefPtr<GLProgramState>> m_defaultStates;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -17,9 +18,11 @@ class Texture2D;
 // drawn in one batch; a node that sets uniforms of its own needs a state of its own (create()).
 //
 // Uniform values are sent when the renderer draws with the state; setting a name the program
-// does not declare is kept but has no effect. Texture uniforms take texture units 1, 2, ... in
-// the order their names were first set (unit 0 is the quad's own texture). Holds a reference to
-// its program and to every texture set. Main thread only.
+// does not declare is kept but has no effect. Every uniform the program declares and the state
+// does not set is sent as zero (unit 0 for a sampler), as a freshly linked program has it: the
+// program and its values are shared, and no state draws with what another one sent before. Texture uniforms
+// take texture units 1, 2, ... in the order their names were first set (unit 0 is the quad's own texture).
+// Holds a reference to its program and to every texture set. Main thread only.
 class GLProgramState : public Ref {
 public:
     // A new state for `program` (retained); autoreleased. Null for a null program.
@@ -33,7 +36,7 @@ public:
     GLProgramState(const GLProgramState&) = delete;
     GLProgramState& operator=(const GLProgramState&) = delete;
 
-    GLProgram* getGLProgram() const { return m_program; }
+    GLProgram* getGLProgram() const { return m_program.get(); }
 
     void setUniformFloat(const std::string& name, float value);
     void setUniformInt(const std::string& name, int value);
@@ -57,17 +60,16 @@ private:
     struct Vec4 {
         float x, y, z, w;
     };
-    using Value = std::variant<float, int, Vec2, Vec4, Texture2D*>;
+    using Value = std::variant<float, int, Vec2, Vec4, RefPtr<Texture2D>>;
     struct Uniform {
         std::string name;
         Value value;
         int textureUnit = 0;
     };
     Uniform& slot(const std::string& name);
-    // Stores a value, releasing a texture the slot held.
-    void setValue(const std::string& name, const Value& value);
+    void setValue(const std::string& name, Value value);
 
-    GLProgram* m_program;
+    RefPtr<GLProgram> m_program;
     std::vector<Uniform> m_uniforms;
     int m_nextTextureUnit = 1;
 };

@@ -12,25 +12,11 @@
 namespace engine {
 
 RenderTexture* RenderTexture::create(int width, int height) {
-    auto* target = new (std::nothrow) RenderTexture();
-    if (target == nullptr) {
-        return nullptr;
-    }
-    if (!target->initWithSize(width, height)) {
-        target->release();
-        return nullptr;
-    }
-    target->autorelease();
-    return target;
+    return autoreleased(new (std::nothrow) RenderTexture(),
+                        [&](RenderTexture* target) { return target->initWithSize(width, height); });
 }
 
 RenderTexture::~RenderTexture() {
-    if (m_sprite) {
-        m_sprite->release();
-    }
-    if (m_texture) {
-        m_texture->release();
-    }
     if (m_framebuffer != 0) {
         glDeleteFramebuffers(1, &m_framebuffer);
     }
@@ -40,7 +26,7 @@ bool RenderTexture::initWithSize(int width, int height) {
     if (!Node::init()) {
         return false;
     }
-    m_texture = new (std::nothrow) Texture2D();
+    m_texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
     if (m_texture == nullptr || !m_texture->initWithData(nullptr, width, height)) {
         return false;
     }
@@ -59,11 +45,10 @@ bool RenderTexture::initWithSize(int width, int height) {
         logError("engine", "render texture of %dx%d has no usable framebuffer (0x%x)", width, height, status);
         return false;
     }
-    m_sprite = Sprite::createWithTexture(m_texture);
-    if (m_sprite == nullptr) {
+    m_sprite.reset(Sprite::createWithTexture(m_texture.get()));
+    if (!m_sprite) {
         return false;
     }
-    m_sprite->retain();
     setContentSize(m_texture->getContentSize());
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     m_sprite->setPosition(Vec2(static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Color.h"
 #include "engine/render/GL.h"
 #include "engine/render/Image.h"
@@ -33,8 +34,8 @@ public:
     // Clears the whole texture at once (begin, clear, end).
     void clear(float r, float g, float b, float a);
 
-    Sprite* getSprite() const { return m_sprite; }
-    Texture2D* getTexture() const { return m_texture; }
+    Sprite* getSprite() const { return m_sprite.get(); }
+    Texture2D* getTexture() const { return m_texture.get(); }
     // The texture's pixels (premultiplied RGBA, top row first).
     Image newImage();
 
@@ -47,8 +48,8 @@ protected:
 
 private:
     GLuint m_framebuffer = 0;
-    Texture2D* m_texture = nullptr;        // one reference
-    Sprite* m_sprite = nullptr;            // one reference
+    RefPtr<Texture2D> m_texture;
+    RefPtr<Sprite> m_sprite;
     Renderer* m_activeRenderer = nullptr;  // set between begin() and end()
 };
 

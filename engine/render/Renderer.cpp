@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
@@ -65,13 +66,6 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
-    m_vertices.clear();
-    if (m_batchTexture) {
-        m_batchTexture->release();
-    }
-    if (m_batchState) {
-        m_batchState->release();
-    }
     glDeleteBuffers(1, &m_vertexBuffer);
     glDeleteBuffers(1, &m_indexBuffer);
 }
@@ -125,16 +119,12 @@ void Renderer::drawQuads(const Quad* quads, size_t count, Texture2D* texture, GL
         return;
     }
     bool usesModelView = state->getGLProgram()->usesModelView();
-    bool sameBatch = texture == m_batchTexture && state == m_batchState && blend == m_batchBlend &&
+    bool sameBatch = m_batchTexture == texture && m_batchState == state && blend == m_batchBlend &&
                      (!usesModelView || transform == m_batchTransform);
     if (!sameBatch || m_vertices.size() / 4 + count > kMaxQuadsPerBatch) {
         flush();
-        if (texture) {
-            texture->retain();
-        }
-        state->retain();
-        m_batchTexture = texture;
-        m_batchState = state;
+        m_batchTexture.reset(texture);
+        m_batchState.reset(state);
         m_batchBlend = blend;
         m_batchTransform = transform;
         m_batchUsesModelView = usesModelView;
@@ -154,15 +144,11 @@ void Renderer::drawQuads(const Quad* quads, size_t count, Texture2D* texture, GL
         count -= take;
         if (count > 0) {
             // One batch is full: send it and go on with the same state.
-            Texture2D* keepTexture = m_batchTexture;
-            GLProgramState* keepState = m_batchState;
-            if (keepTexture) {
-                keepTexture->retain();
-            }
-            keepState->retain();
+            RefPtr<Texture2D> keepTexture = m_batchTexture;
+            RefPtr<GLProgramState> keepState = m_batchState;
             flush();
-            m_batchTexture = keepTexture;
-            m_batchState = keepState;
+            m_batchTexture = std::move(keepTexture);
+            m_batchState = std::move(keepState);
             m_batchBlend = blend;
             m_batchTransform = transform;
             m_batchUsesModelView = usesModelView;
@@ -197,28 +183,25 @@ void Renderer::flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)),
                      m_vertices.data(), GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-        glEnableVertexAttribArray(GLProgram::ATTRIBUTE_POSITION);
-        glEnableVertexAttribArray(GLProgram::ATTRIBUTE_COLOR);
-        glEnableVertexAttribArray(GLProgram::ATTRIBUTE_TEX_COORD);
-        glVertexAttribPointer(GLProgram::ATTRIBUTE_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+        constexpr GLuint positionSlot = GLProgram::slotOf(GLProgram::Attribute::Position);
+        constexpr GLuint colorSlot = GLProgram::slotOf(GLProgram::Attribute::Color);
+        constexpr GLuint texCoordSlot = GLProgram::slotOf(GLProgram::Attribute::TexCoord);
+        glEnableVertexAttribArray(positionSlot);
+        glEnableVertexAttribArray(colorSlot);
+        glEnableVertexAttribArray(texCoordSlot);
+        glVertexAttribPointer(positionSlot, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, x)));
-        glVertexAttribPointer(GLProgram::ATTRIBUTE_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+        glVertexAttribPointer(colorSlot, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, r)));
-        glVertexAttribPointer(GLProgram::ATTRIBUTE_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+        glVertexAttribPointer(texCoordSlot, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, u)));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_vertices.size() / 4 * 6), GL_UNSIGNED_SHORT,
                        nullptr);
         ++m_drawCalls;
     }
     m_vertices.clear();
-    if (m_batchTexture) {
-        m_batchTexture->release();
-        m_batchTexture = nullptr;
-    }
-    if (m_batchState) {
-        m_batchState->release();
-        m_batchState = nullptr;
-    }
+    m_batchTexture = nullptr;
+    m_batchState = nullptr;
 }
 
 Rect Renderer::toPixels(const Rect& worldRect) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Color.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
@@ -101,8 +102,8 @@ private:
     std::vector<Target> m_savedTargets;
 
     std::vector<Vertex> m_vertices;
-    Texture2D* m_batchTexture = nullptr;
-    GLProgramState* m_batchState = nullptr;
+    RefPtr<Texture2D> m_batchTexture;
+    RefPtr<GLProgramState> m_batchState;
     BlendFunc m_batchBlend;
     Mat4 m_batchTransform;
     bool m_batchUsesModelView = false;

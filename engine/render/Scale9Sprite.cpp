@@ -13,16 +13,7 @@
 namespace engine {
 
 Scale9Sprite* Scale9Sprite::create() {
-    auto* sprite = new (std::nothrow) Scale9Sprite();
-    if (sprite == nullptr) {
-        return nullptr;
-    }
-    if (!sprite->init()) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
+    return autoreleased(new (std::nothrow) Scale9Sprite(), &Scale9Sprite::init);
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& filename, const Rect& capInsets) {
@@ -38,16 +29,11 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect
     if (frame == nullptr) {
         return nullptr;
     }
-    auto* sprite = new (std::nothrow) Scale9Sprite();
-    if (sprite == nullptr) {
-        return nullptr;
+    Scale9Sprite* sprite = autoreleased(new (std::nothrow) Scale9Sprite(),
+                                        [&](Scale9Sprite* s) { return s->initWithSpriteFrame(frame); });
+    if (sprite) {
+        sprite->m_capInsets = capInsets;
     }
-    if (!sprite->initWithSpriteFrame(frame)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->m_capInsets = capInsets;
-    sprite->autorelease();
     return sprite;
 }
 

@@ -13,30 +13,12 @@
 
 namespace engine {
 
-namespace {
-
-// Runs `init` on a new sprite; autoreleased on success, released and null on failure.
-template <typename Init>
-Sprite* finish(Sprite* sprite, Init&& init) {
-    if (sprite == nullptr) {
-        return nullptr;
-    }
-    if (!init(sprite)) {
-        sprite->release();
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
-}  // namespace
-
 Sprite* Sprite::create() {
-    return finish(new (std::nothrow) Sprite(), [](Sprite* s) { return s->init(); });
+    return autoreleased(new (std::nothrow) Sprite(), &Sprite::init);
 }
 
 Sprite* Sprite::create(const std::string& filename) {
-    return finish(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
+    return autoreleased(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
@@ -55,14 +37,16 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
     if (texture == nullptr) {
         return nullptr;
     }
-    return finish(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithTexture(texture, rect); });
+    return autoreleased(new (std::nothrow) Sprite(),
+                        [&](Sprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     if (frame == nullptr) {
         return nullptr;
     }
-    return finish(new (std::nothrow) Sprite(), [&](Sprite* s) { return s->initWithSpriteFrame(frame); });
+    return autoreleased(new (std::nothrow) Sprite(),
+                        [&](Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
@@ -71,17 +55,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite() {
-    if (m_texture) {
-        m_texture->release();
-    }
-    if (m_spriteFrame) {
-        m_spriteFrame->release();
-    }
-    if (m_programState) {
-        m_programState->release();
-    }
-}
+Sprite::~Sprite() = default;
 
 bool Sprite::init() {
     return initWithTexture(nullptr, Rect::ZERO);
@@ -117,15 +91,7 @@ void Sprite::setTexture(Texture2D* texture) {
 }
 
 void Sprite::setTexture(Texture2D* texture, bool resetRect) {
-    if (texture != m_texture) {
-        if (texture) {
-            texture->retain();
-        }
-        if (m_texture) {
-            m_texture->release();
-        }
-        m_texture = texture;
-    }
+    m_texture.reset(texture);
     if (resetRect && texture != nullptr) {
         setTextureRect(Rect(Vec2::ZERO, texture->getContentSize()));
     }
@@ -150,11 +116,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == nullptr) {
         return;
     }
-    frame->retain();
-    if (m_spriteFrame) {
-        m_spriteFrame->release();
-    }
-    m_spriteFrame = frame;
+    m_spriteFrame.reset(frame);
     setTexture(frame->getTexture(), false);
     setTextureRect(frame->getRect(), frame->getOriginalSize());
     m_frameOffset += frame->getOffset();
@@ -165,7 +127,7 @@ void Sprite::setSpriteFrame(const std::string& name) {
 }
 
 bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
-    return frame != nullptr && frame->getTexture() == m_texture && frame->getRect() == m_textureRect;
+    return frame != nullptr && m_texture == frame->getTexture() && frame->getRect() == m_textureRect;
 }
 
 void Sprite::setGLProgram(GLProgram* program) {
@@ -177,13 +139,7 @@ GLProgram* Sprite::getGLProgram() const {
 }
 
 void Sprite::setGLProgramState(GLProgramState* state) {
-    if (state) {
-        state->retain();
-    }
-    if (m_programState) {
-        m_programState->release();
-    }
-    m_programState = state;
+    m_programState.reset(state);
 }
 
 Quad Sprite::makeQuad() const {
@@ -232,7 +188,7 @@ void Sprite::draw(Renderer& renderer, const Mat4& transform) {
             GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_POSITION_TEXTURE_COLOR_NO_MVP));
     }
     Quad quad = makeQuad();
-    renderer.drawQuads(&quad, 1, m_texture, m_programState, m_blendFunc, transform);
+    renderer.drawQuads(&quad, 1, m_texture.get(), m_programState.get(), m_blendFunc, transform);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Rect.h"
 #include "engine/render/BlendFunc.h"
 #include "engine/render/Quad.h"
@@ -45,7 +46,7 @@ public:
     // The texture cache's texture for `filename`, shown whole; a missing file leaves the sprite
     // without texture.
     void setTexture(const std::string& filename);
-    Texture2D* getTexture() const { return m_texture; }
+    Texture2D* getTexture() const { return m_texture.get(); }
 
     // The rectangle of the texture to show (pixels, origin top left); the content size becomes
     // the rectangle's size.
@@ -58,7 +59,7 @@ public:
     virtual void setSpriteFrame(SpriteFrame* frame);
     void setSpriteFrame(const std::string& name);
     // The frame last set, or null when the sprite was given a texture and rectangle directly.
-    SpriteFrame* getSpriteFrame() const { return m_spriteFrame; }
+    SpriteFrame* getSpriteFrame() const { return m_spriteFrame.get(); }
     bool isFrameDisplayed(SpriteFrame* frame) const;
 
     void setFlippedX(bool flipped) { m_flippedX = flipped; }
@@ -76,7 +77,7 @@ public:
     // the standard program's shared state, which the sprite takes when it first draws.
     void setGLProgramState(GLProgramState* state);
     // Null until a program or state is set or the sprite has drawn once.
-    GLProgramState* getGLProgramState() const { return m_programState; }
+    GLProgramState* getGLProgramState() const { return m_programState.get(); }
 
     // Whether the vertex colour's RGB is multiplied by the opacity (on: right for the engine's
     // premultiplied textures).
@@ -93,9 +94,9 @@ protected:
     Quad makeQuad() const;
 
 private:
-    Texture2D* m_texture = nullptr;
-    SpriteFrame* m_spriteFrame = nullptr;
-    GLProgramState* m_programState = nullptr;
+    RefPtr<Texture2D> m_texture;
+    RefPtr<SpriteFrame> m_spriteFrame;
+    RefPtr<GLProgramState> m_programState;
     Rect m_textureRect;
     Vec2 m_frameOffset;  // where the rectangle sits within the content size, bottom left
     bool m_flippedX = false;

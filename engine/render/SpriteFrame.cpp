@@ -16,11 +16,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
     if (texture == nullptr) {
         return nullptr;
     }
-    auto* frame = new (std::nothrow) SpriteFrame(texture, rect, offset, originalSize);
-    if (frame != nullptr) {
-        frame->autorelease();
-    }
-    return frame;
+    return autoreleased(new (std::nothrow) SpriteFrame(texture, rect, offset, originalSize));
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) {
@@ -28,12 +24,8 @@ SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) 
 }
 
 SpriteFrame::SpriteFrame(Texture2D* texture, const Rect& rect, const Vec2& offset, const Size& originalSize)
-    : m_texture(texture), m_rect(rect), m_offset(offset), m_originalSize(originalSize) {
-    m_texture->retain();
-}
+    : m_texture(texture), m_rect(rect), m_offset(offset), m_originalSize(originalSize) {}
 
-SpriteFrame::~SpriteFrame() {
-    m_texture->release();
-}
+SpriteFrame::~SpriteFrame() = default;
 
 }  // namespace engine

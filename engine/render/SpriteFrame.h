@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
@@ -26,7 +27,7 @@ public:
 
     ~SpriteFrame() override;
 
-    Texture2D* getTexture() const { return m_texture; }
+    Texture2D* getTexture() const { return m_texture.get(); }
     const Rect& getRect() const { return m_rect; }
     const Vec2& getOffset() const { return m_offset; }
     const Size& getOriginalSize() const { return m_originalSize; }
@@ -34,7 +35,7 @@ public:
 private:
     SpriteFrame(Texture2D* texture, const Rect& rect, const Vec2& offset, const Size& originalSize);
 
-    Texture2D* m_texture;
+    RefPtr<Texture2D> m_texture;
     Rect m_rect;
     Vec2 m_offset;
     Size m_originalSize;

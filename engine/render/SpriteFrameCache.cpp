@@ -30,28 +30,22 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
     if (frame == nullptr) {
         return;
     }
-    frame->retain();
-    removeSpriteFrameByName(name);
-    m_frames.emplace(name, frame);
+    m_frames[name].reset(frame);
 }
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
     auto found = m_frames.find(name);
-    return found == m_frames.end() ? nullptr : found->second;
+    return found == m_frames.end() ? nullptr : found->second.get();
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     auto found = m_frames.find(name);
     if (found != m_frames.end()) {
-        found->second->release();
         m_frames.erase(found);
     }
 }
 
 void SpriteFrameCache::removeSpriteFrames() {
-    for (auto& [name, frame] : m_frames) {
-        frame->release();
-    }
     m_frames.clear();
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
 
 class SpriteFrame;
@@ -28,7 +30,7 @@ private:
     SpriteFrameCache() = default;
     ~SpriteFrameCache();
 
-    std::unordered_map<std::string, SpriteFrame*> m_frames;
+    std::unordered_map<std::string, RefPtr<SpriteFrame>> m_frames;
 };
 
 }  // namespace engine

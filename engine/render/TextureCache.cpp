@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 
 #include <new>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/render/Image.h"
@@ -27,9 +28,7 @@ void TextureCache::destroyInstance() {
     s_instance = nullptr;
 }
 
-TextureCache::~TextureCache() {
-    removeAllTextures();
-}
+TextureCache::~TextureCache() = default;
 
 std::string TextureCache::keyFor(const std::string& path) {
     return FileUtils::getInstance()->fullPathForFilename(path);
@@ -42,7 +41,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     std::string key = keyFor(path);
     auto found = m_textures.find(key);
     if (found != m_textures.end()) {
-        return found->second;
+        return found->second.get();
     }
     std::string data = FileUtils::getInstance()->getDataFromFile(key);
     if (data.empty()) {
@@ -59,30 +58,27 @@ Texture2D* TextureCache::addImage(const std::string& path) {
 Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
     auto found = m_textures.find(key);
     if (found != m_textures.end()) {
-        return found->second;
+        return found->second.get();
     }
-    auto* texture = new (std::nothrow) Texture2D();
-    if (texture == nullptr) {
+    auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+    if (!texture) {
         return nullptr;
     }
     if (!texture->initWithImage(image)) {
         logError("engine", "image %s cannot be uploaded as a texture", key.c_str());
-        texture->release();
         return nullptr;
     }
-    m_textures.emplace(key, texture);
-    return texture;
+    return m_textures.emplace(key, std::move(texture)).first->second.get();
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& path) const {
     auto found = m_textures.find(keyFor(path));
-    return found == m_textures.end() ? nullptr : found->second;
+    return found == m_textures.end() ? nullptr : found->second.get();
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
     for (auto it = m_textures.begin(); it != m_textures.end(); ++it) {
         if (it->second == texture) {
-            texture->release();
             m_textures.erase(it);
             return;
         }
@@ -92,22 +88,17 @@ void TextureCache::removeTexture(Texture2D* texture) {
 void TextureCache::removeTextureForKey(const std::string& path) {
     auto found = m_textures.find(keyFor(path));
     if (found != m_textures.end()) {
-        found->second->release();
         m_textures.erase(found);
     }
 }
 
 void TextureCache::removeAllTextures() {
-    for (auto& [key, texture] : m_textures) {
-        texture->release();
-    }
     m_textures.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (it->second->getReferenceCount() == 1) {
-            it->second->release();
             it = m_textures.erase(it);
         } else {
             ++it;

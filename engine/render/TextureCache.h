@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
 
 class Image;
@@ -46,7 +48,7 @@ private:
     ~TextureCache();
     static std::string keyFor(const std::string& path);
 
-    std::unordered_map<std::string, Texture2D*> m_textures;
+    std::unordered_map<std::string, RefPtr<Texture2D>> m_textures;
 };
 
 }  // namespace engine

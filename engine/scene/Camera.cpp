@@ -5,14 +5,11 @@
 namespace engine {
 
 Camera* Camera::create(const Size& size) {
-    Camera* camera = new (std::nothrow) Camera();
-    if (camera && camera->init()) {
+    Camera* camera = autoreleased(new (std::nothrow) Camera(), &Camera::init);
+    if (camera) {
         camera->setDesignSize(size);
-        camera->autorelease();
-        return camera;
     }
-    delete camera;
-    return nullptr;
+    return camera;
 }
 
 void Camera::setDesignSize(const Size& size) {

@@ -1,6 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include <cassert>
+#include <utility>
 
 #include "engine/actions/ActionManager.h"
 #include "engine/base/AutoreleasePool.h"
@@ -47,14 +48,10 @@ Director::~Director() = default;
 void Director::shutdown() {
     // Everything that holds nodes goes while the scheduler, the action manager and the dispatcher
     // still exist, because deleting a node unregisters it from them.
-    if (m_nextScene) {
-        m_nextScene->release();
-        m_nextScene = nullptr;
-    }
+    m_nextScene = nullptr;
     if (m_runningScene) {
         m_runningScene->onExit();
         m_runningScene->cleanup();
-        m_runningScene->release();
         m_runningScene = nullptr;
     }
     m_scheduler->removeAllFunctionsToBePerformedInMainThread();
@@ -67,8 +64,7 @@ void Director::shutdown() {
 void Director::runWithScene(Scene* scene) {
     assert(scene && "runWithScene(nullptr)");
     assert(!m_runningScene && "runWithScene() while a scene runs: use replaceScene()");
-    scene->retain();
-    m_runningScene = scene;
+    m_runningScene.reset(scene);
     scene->onEnter();
 }
 
@@ -78,26 +74,18 @@ void Director::replaceScene(Scene* scene) {
         runWithScene(scene);
         return;
     }
-    scene->retain();
-    if (m_nextScene) {
-        m_nextScene->release();
-    }
-    m_nextScene = scene;
+    m_nextScene.reset(scene);
 }
 
 void Director::setNextScene() {
-    Scene* next = m_nextScene;
-    m_nextScene = nullptr;
+    RefPtr<Scene> next = std::move(m_nextScene);
     if (next == m_runningScene) {
-        next->release();
         return;
     }
-    Scene* previous = m_runningScene;
-    previous->onExit();
-    previous->cleanup();
-    previous->release();
-    m_runningScene = next;
-    next->onEnter();
+    m_runningScene->onExit();
+    m_runningScene->cleanup();
+    m_runningScene = std::move(next);
+    m_runningScene->onEnter();
 }
 
 bool Director::stepFrame(float dt) {

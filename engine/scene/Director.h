@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 
@@ -53,7 +54,7 @@ public:
     // request before that frame replaces the first one.
     void replaceScene(Scene* scene);
     // The scene on stage, nullptr before the first one.
-    Scene* getRunningScene() const { return m_runningScene; }
+    Scene* getRunningScene() const { return m_runningScene.get(); }
 
     // One frame of `dt` seconds (see above). Returns false, doing nothing at all, while the frame
     // loop is stopped.
@@ -96,8 +97,8 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ActionManager> m_actionManager;
     std::unique_ptr<EventDispatcher> m_eventDispatcher;
-    Scene* m_runningScene = nullptr;  // one reference held
-    Scene* m_nextScene = nullptr;     // one reference held
+    RefPtr<Scene> m_runningScene;
+    RefPtr<Scene> m_nextScene;
     Renderer* m_renderer = nullptr;
     unsigned int m_totalFrames = 0;
     float m_deltaTime = 0.0f;

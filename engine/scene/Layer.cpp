@@ -7,13 +7,7 @@
 namespace engine {
 
 Layer* Layer::create() {
-    Layer* layer = new (std::nothrow) Layer();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Layer(), &Layer::init);
 }
 
 bool Layer::init() {

@@ -33,13 +33,7 @@ ActionManager* actionManager() {
 }  // namespace
 
 Node* Node::create() {
-    Node* node = new (std::nothrow) Node();
-    if (node && node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Node(), &Node::init);
 }
 
 Node::Node() = default;
@@ -54,9 +48,6 @@ Node::~Node() {
     for (Node* child : m_children) {
         child->m_parent = nullptr;
         child->release();
-    }
-    if (m_userObject) {
-        m_userObject->release();
     }
 }
 
@@ -261,28 +252,18 @@ Color3B Node::getDisplayedColor() const {
 }
 
 void Node::setUserObject(Ref* object) {
-    if (object) {
-        object->retain();
-    }
-    if (m_userObject) {
-        m_userObject->release();
-    }
-    m_userObject = object;
+    m_userObject.reset(object);
 }
 
 void Node::onEnter() {
     m_running = true;
     // A copy: enter handlers may add or remove siblings. Children added meanwhile entered on
     // their own when they were added.
-    std::vector<Node*> children = m_children;
-    for (Node* child : children) {
-        child->retain();
-    }
-    for (Node* child : children) {
+    const std::vector<RefPtr<Node>> children(m_children.begin(), m_children.end());
+    for (const RefPtr<Node>& child : children) {
         if (child->m_parent == this && !child->m_running) {
             child->onEnter();
         }
-        child->release();
     }
     scheduler()->resumeTarget(this);
     actionManager()->resumeTarget(this);
@@ -292,15 +273,11 @@ void Node::onExit() {
     scheduler()->pauseTarget(this);
     actionManager()->pauseTarget(this);
     m_running = false;
-    std::vector<Node*> children = m_children;
-    for (Node* child : children) {
-        child->retain();
-    }
-    for (Node* child : children) {
+    const std::vector<RefPtr<Node>> children(m_children.begin(), m_children.end());
+    for (const RefPtr<Node>& child : children) {
         if (child->m_parent == this && child->m_running) {
             child->onExit();
         }
-        child->release();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/math/Color.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
@@ -136,7 +137,7 @@ public:
     // --- User data ------------------------------------------------------------------------------
     // The node holds one reference to its user object (released when replaced or at deletion).
     void setUserObject(Ref* object);
-    Ref* getUserObject() const { return m_userObject; }
+    Ref* getUserObject() const { return m_userObject.get(); }
     // An untyped pointer the node neither owns nor reads.
     void setUserData(void* data) { m_userData = data; }
     void* getUserData() const { return m_userData; }
@@ -232,7 +233,7 @@ private:
     bool m_cascadeOpacity = true;
     bool m_cascadeColor = true;
 
-    Ref* m_userObject = nullptr;
+    RefPtr<Ref> m_userObject;
     void* m_userData = nullptr;
     bool m_running = false;
 };

@@ -8,13 +8,7 @@
 namespace engine {
 
 Scene* Scene::create() {
-    Scene* scene = new (std::nothrow) Scene();
-    if (scene && scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Scene(), &Scene::init);
 }
 
 bool Scene::init() {
@@ -25,23 +19,18 @@ bool Scene::init() {
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setContentSize(size);
-    m_defaultCamera = Camera::create(size);
+    m_defaultCamera.reset(Camera::create(size));
     if (!m_defaultCamera) {
         return false;
     }
-    m_defaultCamera->retain();
-    addChild(m_defaultCamera);
+    addChild(m_defaultCamera.get());
     return true;
 }
 
-Scene::~Scene() {
-    if (m_defaultCamera) {
-        m_defaultCamera->release();
-    }
-}
+Scene::~Scene() = default;
 
 Camera* Scene::getDefaultCamera() const {
-    return m_defaultCamera && m_defaultCamera->getParent() == this ? m_defaultCamera : nullptr;
+    return m_defaultCamera && m_defaultCamera->getParent() == this ? m_defaultCamera.get() : nullptr;
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -22,7 +23,7 @@ protected:
     ~Scene() override;
 
 private:
-    Camera* m_defaultCamera = nullptr;  // one reference of our own, so that removal cannot dangle
+    RefPtr<Camera> m_defaultCamera;  // our own reference, so that removal cannot dangle
 };
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 #include <limits>
 #include <new>
 
+#include "engine/base/Strings.h"
+
 namespace engine {
 
 namespace {
@@ -57,29 +59,6 @@ private:
 
 thread_local FreeItems t_freeItems;
 #endif
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    if (a == b) {
-        return true;  // the usual case, without folding every letter
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 const std::string kNoName;
 

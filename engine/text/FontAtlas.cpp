@@ -2,6 +2,7 @@
 
 #include <map>
 #include <new>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
@@ -17,38 +18,29 @@ namespace {
 // Blank pixels around every glyph so that linear filtering never picks up a neighbour.
 constexpr int kPadding = 2;
 
-std::map<std::string, FontAtlas*>& atlases() {
-    static std::map<std::string, FontAtlas*> instance;
-    return instance;
+// Never destroyed: what a process leaves in it at exit must not be released after its GL
+// context is gone (destroyInstance() empties it while there is one).
+std::map<std::string, RefPtr<FontAtlas>>& atlases() {
+    static auto* instance = new std::map<std::string, RefPtr<FontAtlas>>();
+    return *instance;
 }
 
 }  // namespace
 
 FontAtlas::FontAtlas() = default;
 
-FontAtlas::~FontAtlas() {
-    for (Texture2D* page : m_pages) {
-        page->release();
-    }
-}
+FontAtlas::~FontAtlas() = default;
 
 FontAtlas* FontAtlas::createWithTTF(const std::string& path, int pixelSize) {
     std::unique_ptr<FontFreeType> font = FontFreeType::create(path, pixelSize);
     if (!font) {
         return nullptr;
     }
-    auto* atlas = new (std::nothrow) FontAtlas();
-    if (atlas == nullptr) {
-        return nullptr;
-    }
-    atlas->m_lineHeight = font->getLineHeight();
-    atlas->m_font = std::move(font);
-    if (!atlas->addPage()) {
-        atlas->release();
-        return nullptr;
-    }
-    atlas->autorelease();
-    return atlas;
+    return autoreleased(new (std::nothrow) FontAtlas(), [&](FontAtlas* atlas) {
+        atlas->m_lineHeight = font->getLineHeight();
+        atlas->m_font = std::move(font);
+        return atlas->addPage();
+    });
 }
 
 FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imageOffset) {
@@ -84,13 +76,12 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
             atlas->release();
             return nullptr;
         }
-        texture->retain();
         pageIndex[id] = static_cast<int>(atlas->m_pages.size());
-        atlas->m_pages.push_back(texture);
+        atlas->m_pages.emplace_back(texture);
     }
     for (const auto& [codePoint, glyph] : configuration->getGlyphs()) {
         int page = pageIndex[glyph.page];
-        Texture2D* texture = atlas->m_pages[static_cast<size_t>(page)];
+        Texture2D* texture = atlas->m_pages[static_cast<size_t>(page)].get();
         float u = static_cast<float>(glyph.x) + imageOffset.x;
         float v = static_cast<float>(glyph.y) + imageOffset.y;
         if (u < 0 || v < 0 ||
@@ -114,21 +105,19 @@ FontAtlas* FontAtlas::createWithBMFont(const std::string& path, const Vec2& imag
         atlas->m_letters[codePoint] = definition;
     }
     atlas->m_bitmapConfiguration = std::move(configuration);
-    atlas->autorelease();
-    return atlas;
+    return autoreleased(atlas);
 }
 
 bool FontAtlas::addPage() {
-    auto* texture = new (std::nothrow) Texture2D();
-    if (texture == nullptr) {
+    auto texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+    if (!texture) {
         return false;
     }
     m_pagePixels.assign(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
     if (!texture->initWithData(m_pagePixels.data(), kPageSize, kPageSize)) {
-        texture->release();
         return false;
     }
-    m_pages.push_back(texture);
+    m_pages.push_back(std::move(texture));
     m_penX = kPadding;
     m_penY = kPadding;
     m_shelfHeight = 0;
@@ -231,7 +220,7 @@ Texture2D* FontAtlas::getTexture(int page) const {
     if (page < 0 || static_cast<size_t>(page) >= m_pages.size()) {
         return nullptr;
     }
-    return m_pages[static_cast<size_t>(page)];
+    return m_pages[static_cast<size_t>(page)].get();
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& path, int pixelSize) {
@@ -239,11 +228,10 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const std::string& path, int pixelSiz
         "ttf:" + FileUtils::getInstance()->fullPathForFilename(path) + "#" + std::to_string(pixelSize);
     auto found = atlases().find(key);
     if (found != atlases().end()) {
-        return found->second;
+        return found->second.get();
     }
     FontAtlas* atlas = FontAtlas::createWithTTF(path, pixelSize);
     if (atlas != nullptr) {
-        atlas->retain();
         atlases().emplace(key, atlas);
     }
     return atlas;
@@ -254,20 +242,16 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& path, const Vec2& 
                       std::to_string(imageOffset.x) + "," + std::to_string(imageOffset.y);
     auto found = atlases().find(key);
     if (found != atlases().end()) {
-        return found->second;
+        return found->second.get();
     }
     FontAtlas* atlas = FontAtlas::createWithBMFont(path, imageOffset);
     if (atlas != nullptr) {
-        atlas->retain();
         atlases().emplace(key, atlas);
     }
     return atlas;
 }
 
 void FontAtlasCache::destroyInstance() {
-    for (auto& [key, atlas] : atlases()) {
-        atlas->release();
-    }
     atlases().clear();
 }
 

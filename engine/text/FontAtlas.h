@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -64,7 +65,7 @@ private:
     bool m_bitmapFont = false;
     float m_lineHeight = 0;
     std::unordered_map<char32_t, FontLetterDefinition> m_letters;
-    std::vector<Texture2D*> m_pages;  // one reference each
+    std::vector<RefPtr<Texture2D>> m_pages;
 
     // Packing of the current dynamic page: shelves from top to bottom.
     std::vector<unsigned char> m_pagePixels;  // RGBA of the current page

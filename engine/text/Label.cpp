@@ -27,19 +27,6 @@ bool namesFontFile(const std::string& name) {
     return endsWith(".ttf") || endsWith(".otf") || endsWith(".ttc");
 }
 
-template <typename Init>
-Label* finish(Label* label, Init&& init) {
-    if (label == nullptr) {
-        return nullptr;
-    }
-    if (!init(label)) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
-
 }  // namespace
 
 void Label::setDefaultSystemFontFile(const std::string& path) {
@@ -51,7 +38,7 @@ const std::string& Label::getDefaultSystemFontFile() {
 }
 
 Label* Label::create() {
-    return finish(new (std::nothrow) Label(), [](Label* l) { return l->init(); });
+    return autoreleased(new (std::nothrow) Label(), &Label::init);
 }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
@@ -60,7 +47,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     settings.dimensions = dimensions;
     settings.hAlignment = hAlignment;
     settings.vAlignment = vAlignment;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         if (!l->init()) {
             return false;
@@ -75,7 +62,7 @@ Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, Te
     TextLayout::Settings settings;
     settings.hAlignment = hAlignment;
     settings.maxLineWidth = maxLineWidth;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         if (!l->init()) {
             return false;
@@ -92,7 +79,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     settings.dimensions = dimensions;
     settings.hAlignment = hAlignment;
     settings.vAlignment = vAlignment;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         l->m_ttfConfig.fontSize = fontSize;
         if (!l->init()) {
@@ -108,7 +95,7 @@ Label* Label::createWithBMFont(const std::string& fntFilePath, const std::string
     TextLayout::Settings settings;
     settings.hAlignment = hAlignment;
     settings.maxLineWidth = maxLineWidth;
-    return finish(new (std::nothrow) Label(), [&](Label* l) {
+    return autoreleased(new (std::nothrow) Label(), [&](Label* l) {
         l->presetText(text, settings);
         return l->init() && l->setBMFontFilePath(fntFilePath, imageOffset);
     });
@@ -122,9 +109,7 @@ void Label::presetText(const std::string& text, const TextLayout::Settings& sett
 
 Label::Label() = default;
 
-Label::~Label() {
-    setAtlas(nullptr);
-}
+Label::~Label() = default;
 
 bool Label::init() {
     if (!Node::init()) {
@@ -135,13 +120,7 @@ bool Label::init() {
 }
 
 void Label::setAtlas(FontAtlas* atlas) {
-    if (atlas) {
-        atlas->retain();
-    }
-    if (m_atlas) {
-        m_atlas->release();
-    }
-    m_atlas = atlas;
+    m_atlas.reset(atlas);
 }
 
 bool Label::useTrueTypeFile(const std::string& path, float size) {
@@ -154,13 +133,13 @@ bool Label::useTrueTypeFile(const std::string& path, float size) {
 
 bool Label::setTTFConfig(const TTFConfig& config) {
     m_ttfConfig = config;
-    m_fontKind = FontKind::TTF;
+    m_fontKind = FontKind::TrueType;
     m_bmFontPath.clear();
     return useTrueTypeFile(config.fontFilePath, config.fontSize);
 }
 
 bool Label::setBMFontFilePath(const std::string& fntFilePath, const Vec2& imageOffset) {
-    m_fontKind = FontKind::BITMAP;
+    m_fontKind = FontKind::Bitmap;
     m_bmFontPath = fntFilePath;
     m_bmImageOffset = imageOffset;
     FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(fntFilePath, imageOffset);
@@ -171,7 +150,7 @@ bool Label::setBMFontFilePath(const std::string& fntFilePath, const Vec2& imageO
 
 void Label::setSystemFontName(const std::string& fontName) {
     m_systemFontName = fontName;
-    m_fontKind = FontKind::TTF;
+    m_fontKind = FontKind::TrueType;
     m_bmFontPath.clear();
     bool isFile = namesFontFile(fontName) && FileUtils::getInstance()->isFileExist(fontName);
     m_ttfConfig.fontFilePath = isFile ? fontName : defaultSystemFontFile();
@@ -180,11 +159,11 @@ void Label::setSystemFontName(const std::string& fontName) {
 
 void Label::setSystemFontSize(float fontSize) {
     m_ttfConfig.fontSize = fontSize;
-    if (m_fontKind == FontKind::BITMAP) {
+    if (m_fontKind == FontKind::Bitmap) {
         return;
     }
-    if (m_fontKind == FontKind::NONE) {
-        m_fontKind = FontKind::TTF;
+    if (m_fontKind == FontKind::None) {
+        m_fontKind = FontKind::TrueType;
         m_ttfConfig.fontFilePath = defaultSystemFontFile();
     }
     useTrueTypeFile(m_ttfConfig.fontFilePath, fontSize);
@@ -235,7 +214,7 @@ void Label::updateContent() {
 }
 
 void Label::relayout() {
-    m_layout.layout(m_atlas, m_utf16, m_settings);
+    m_layout.layout(m_atlas.get(), m_utf16, m_settings);
     setContentSize(m_atlas ? m_layout.getContentSize() : Size::ZERO);
     m_colorDirty = true;
 }

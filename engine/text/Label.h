@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Color.h"
 #include "engine/render/BlendFunc.h"
 #include "engine/scene/Node.h"
@@ -45,17 +46,17 @@ public:
     // Autoreleased; never null for want of a font (see above).
     static Label* createWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
                                 const Size& dimensions = Size::ZERO,
-                                TextHAlignment hAlignment = TextHAlignment::LEFT,
-                                TextVAlignment vAlignment = TextVAlignment::TOP);
+                                TextHAlignment hAlignment = TextHAlignment::Left,
+                                TextVAlignment vAlignment = TextVAlignment::Top);
     static Label* createWithTTF(const TTFConfig& config, const std::string& text,
-                                TextHAlignment hAlignment = TextHAlignment::LEFT, float maxLineWidth = 0);
+                                TextHAlignment hAlignment = TextHAlignment::Left, float maxLineWidth = 0);
     static Label* createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
                                        const Size& dimensions = Size::ZERO,
-                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
-                                       TextVAlignment vAlignment = TextVAlignment::TOP);
+                                       TextHAlignment hAlignment = TextHAlignment::Left,
+                                       TextVAlignment vAlignment = TextVAlignment::Top);
     // Null when the bitmap font cannot be used.
     static Label* createWithBMFont(const std::string& fntFilePath, const std::string& text,
-                                   TextHAlignment hAlignment = TextHAlignment::LEFT, float maxLineWidth = 0,
+                                   TextHAlignment hAlignment = TextHAlignment::Left, float maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
 
     // The TrueType file used for the system font when the font name names no font file.
@@ -76,7 +77,7 @@ public:
     // font keeps its size and only remembers the value.
     void setSystemFontSize(float fontSize);
     float getSystemFontSize() const { return m_ttfConfig.fontSize; }
-    bool isBitmapFont() const { return m_fontKind == FontKind::BITMAP; }
+    bool isBitmapFont() const { return m_fontKind == FontKind::Bitmap; }
 
     // --- Text and layout ------------------------------------------------------------------------
     virtual void setString(const std::string& text);
@@ -134,15 +135,15 @@ protected:
     Color4B getBaseColor() const;
 
 private:
-    enum class FontKind { NONE, TTF, BITMAP };
+    enum class FontKind { None, TrueType, Bitmap };
     // Text and layout settings before the font is set (the font's setter lays them out).
     void presetText(const std::string& text, const TextLayout::Settings& settings);
     bool useTrueTypeFile(const std::string& path, float size);
     void setAtlas(FontAtlas* atlas);
     void relayout();
 
-    FontKind m_fontKind = FontKind::NONE;
-    FontAtlas* m_atlas = nullptr;  // one reference
+    FontKind m_fontKind = FontKind::None;
+    RefPtr<FontAtlas> m_atlas;
     TTFConfig m_ttfConfig;
     std::string m_bmFontPath;
     Vec2 m_bmImageOffset;

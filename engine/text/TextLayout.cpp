@@ -5,6 +5,7 @@
 
 #include "engine/render/Texture2D.h"
 #include "engine/text/FontAtlas.h"
+#include "engine/text/TextUtils.h"
 
 namespace engine {
 
@@ -52,16 +53,10 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
     std::u32string codePoints;
     letters.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        char32_t c = text[i];
-        size_t count = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            count = 2;
-        }
-        letters.push_back(Letter{c, i, count, FontLetterDefinition()});
-        codePoints.push_back(c);
-        i += count;
+        const Utf16CodePoint decoded = decodeUtf16At(text, i);
+        letters.push_back(Letter{decoded.codePoint, i, decoded.units, FontLetterDefinition()});
+        codePoints.push_back(decoded.codePoint);
+        i += decoded.units;
     }
     if (atlas != nullptr) {
         atlas->prepareLetters(codePoints);
@@ -146,9 +141,9 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
     m_contentSize.width = settings.dimensions.width > 0 ? settings.dimensions.width : widest;
     m_contentSize.height = settings.dimensions.height > 0 ? settings.dimensions.height : textHeight;
     float top = m_contentSize.height;
-    if (settings.vAlignment == TextVAlignment::CENTER) {
+    if (settings.vAlignment == TextVAlignment::Center) {
         top = (m_contentSize.height + textHeight) * 0.5f;
-    } else if (settings.vAlignment == TextVAlignment::BOTTOM) {
+    } else if (settings.vAlignment == TextVAlignment::Bottom) {
         top = textHeight;
     }
 
@@ -157,9 +152,9 @@ void TextLayout::layout(FontAtlas* atlas, const std::u16string& text, const Sett
     for (const Letter& letter : letters) {
         float lineWidth = m_lineWidths[static_cast<size_t>(letter.line)];
         float lineX = 0;
-        if (settings.hAlignment == TextHAlignment::CENTER) {
+        if (settings.hAlignment == TextHAlignment::Center) {
             lineX = (m_contentSize.width - lineWidth) * 0.5f;
-        } else if (settings.hAlignment == TextHAlignment::RIGHT) {
+        } else if (settings.hAlignment == TextHAlignment::Right) {
             lineX = m_contentSize.width - lineWidth;
         }
         float lineTop = top - static_cast<float>(letter.line) * m_lineHeight;

@@ -12,8 +12,8 @@ namespace engine {
 class FontAtlas;
 
 // Values as layout files store them.
-enum class TextHAlignment { LEFT = 0, CENTER = 1, RIGHT = 2 };
-enum class TextVAlignment { TOP = 0, CENTER = 1, BOTTOM = 2 };
+enum class TextHAlignment { Left = 0, Center = 1, Right = 2 };
+enum class TextVAlignment { Top = 0, Center = 1, Bottom = 2 };
 
 // What a label knows of each UTF-16 unit of its text after layout.
 struct LetterInfo {
@@ -39,8 +39,8 @@ public:
     struct Settings {
         float maxLineWidth = 0;  // 0: no wrapping
         Size dimensions;         // fixed box (0 in a direction: sized by the text)
-        TextHAlignment hAlignment = TextHAlignment::LEFT;
-        TextVAlignment vAlignment = TextVAlignment::TOP;
+        TextHAlignment hAlignment = TextHAlignment::Left;
+        TextVAlignment vAlignment = TextVAlignment::Top;
         float lineHeight = 0;  // 0: the font's
     };
 

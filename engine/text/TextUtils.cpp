@@ -105,17 +105,22 @@ std::string codePointToUtf8(char32_t c) {
     return out;
 }
 
+Utf16CodePoint decodeUtf16At(const std::u16string& text, size_t index) {
+    const char32_t c = text[index];
+    if (c >= 0xD800 && c <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
+        text[index + 1] <= 0xDFFF) {
+        return {0x10000 + ((c - 0xD800) << 10) + (text[index + 1] - 0xDC00), 2};
+    }
+    return {c, 1};
+}
+
 std::string utf16ToUtf8(const std::u16string& text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        out += codePointToUtf8(c);
+    for (size_t i = 0; i < text.size();) {
+        const Utf16CodePoint decoded = decodeUtf16At(text, i);
+        out += codePointToUtf8(decoded.codePoint);
+        i += decoded.units;
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -14,5 +15,14 @@ std::u32string utf8ToUtf32(const std::string& text);
 
 // The UTF-8 bytes of one code point (U+FFFD for values that are not scalar values).
 std::string codePointToUtf8(char32_t codePoint);
+
+// The code point that starts at `text[index]` (index < size) and the units it takes: a
+// surrogate pair gives its code point and 2; any other unit, a lone surrogate included, stands
+// for itself with 1.
+struct Utf16CodePoint {
+    char32_t codePoint;
+    size_t units;
+};
+Utf16CodePoint decodeUtf16At(const std::u16string& text, size_t index);
 
 }  // namespace engine

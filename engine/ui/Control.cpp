@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/base/RefPtr.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
@@ -10,23 +11,10 @@
 namespace engine {
 
 Control* Control::create() {
-    auto* control = new (std::nothrow) Control();
-    if (control && control->init()) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return autoreleased(new (std::nothrow) Control(), &Control::init);
 }
 
-Control::~Control() {
-    if (m_touchListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(m_touchListener);
-        }
-        m_touchListener->release();
-    }
-}
+Control::~Control() = default;
 
 void Control::addTargetWithActionForControlEvents(Ref* target, Handler handler, int events) {
     if (handler && events != 0) {
@@ -51,9 +39,8 @@ void Control::removeTargetWithActionForControlEvents(Ref* target, int events) {
 }
 
 void Control::sendActionsForControlEvents(int events) {
-    // A handler may drop the last reference to this control.
-    retain();
-    for (int bit = 1; bit <= kControlEventAll; bit <<= 1) {
+    const RefPtr<Control> keepAlive(this);  // a handler may drop the last reference to this control
+    for (int bit = 1; bit <= kAllControlEvents; bit <<= 1) {
         if (!(events & bit)) {
             continue;
         }
@@ -65,7 +52,6 @@ void Control::sendActionsForControlEvents(int events) {
             }
         }
     }
-    release();
 }
 
 void Control::setEnabled(bool enabled) {
@@ -89,54 +75,30 @@ bool Control::hasVisibleParents() const {
 
 void Control::onEnter() {
     Node::onEnter();
-    if (!m_touchListener) {
-        m_touchListener = EventListenerTouchOneByOne::create();
-        m_touchListener->retain();
-        m_touchListener->setSwallowTouches(true);
-        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onControlTouchBegan(touch, event);
-        };
-        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) {
-            onControlTouchMoved(touch, event);
-        };
-        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) {
-            onControlTouchEnded(touch, event);
-        };
-        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onControlTouchCancelled(touch, event);
-        };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
-                                                                                              this);
+    if (!m_touchListener.isAttached()) {
+        EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create(
+            this, &Control::onControlTouchBegan, &Control::onControlTouchMoved, &Control::onControlTouchEnded,
+            &Control::onControlTouchCancelled);
+        if (listener) {
+            listener->setSwallowTouches(true);
+        }
+        m_touchListener.attach(this, listener);
     }
 }
 
 void Control::onExit() {
-    if (m_touchListener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
-        m_touchListener->release();
-        m_touchListener = nullptr;
-    }
+    m_touchListener.detach();
     Node::onExit();
 }
 
-bool Control::onControlTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool Control::onControlTouchBegan(Touch* touch, Event*) {
     return m_enabled && hasVisibleParents() && isTouchInside(touch);
 }
 
-void Control::onControlTouchMoved(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
-}
+void Control::onControlTouchMoved(Touch*, Event*) {}
 
-void Control::onControlTouchEnded(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
-}
+void Control::onControlTouchEnded(Touch*, Event*) {}
 
-void Control::onControlTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
-}
+void Control::onControlTouchCancelled(Touch*, Event*) {}
 
 }  // namespace engine

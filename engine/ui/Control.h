@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -17,20 +18,25 @@ class EventListenerTouchOneByOne;
 class Touch;
 
 // Base of the controls (buttons, sliders, edit boxes): an enabled / selected / highlighted
-// state, and handlers registered for control events. Events are bits of a mask, so one
+// state, and handlers registered for control events. Events are bits of an int mask, so one
 // registration can cover several (the values layout files use):
-enum ControlEvent : int {
-    kControlEventTouchDown = 1 << 0,
-    kControlEventTouchDragInside = 1 << 1,
-    kControlEventTouchDragOutside = 1 << 2,
-    kControlEventTouchDragEnter = 1 << 3,
-    kControlEventTouchDragExit = 1 << 4,
-    kControlEventTouchUpInside = 1 << 5,
-    kControlEventTouchUpOutside = 1 << 6,
-    kControlEventTouchCancel = 1 << 7,
-    kControlEventValueChanged = 1 << 8,
-    kControlEventAll = (1 << 9) - 1,
+enum class ControlEvent : int {
+    TouchDown = 1 << 0,
+    TouchDragInside = 1 << 1,
+    TouchDragOutside = 1 << 2,
+    TouchDragEnter = 1 << 3,
+    TouchDragExit = 1 << 4,
+    TouchUpInside = 1 << 5,
+    TouchUpOutside = 1 << 6,
+    TouchCancel = 1 << 7,
+    ValueChanged = 1 << 8,
 };
+// The mask of one event; masks combine with |.
+constexpr int eventMask(ControlEvent event) {
+    return static_cast<int>(event);
+}
+// The mask of every event.
+constexpr int kAllControlEvents = (1 << 9) - 1;
 
 // While on stage a control listens for single touches (front-most first) and claims those that
 // begin inside it while it is enabled and visible with all its ancestors; it swallows them so
@@ -89,7 +95,7 @@ private:
     };
 
     std::vector<std::shared_ptr<Registration>> m_registrations;
-    EventListenerTouchOneByOne* m_touchListener = nullptr;  // one reference while on stage
+    NodeTouchListener m_touchListener;  // while on stage
     bool m_enabled = true;
     bool m_selected = false;
     bool m_highlighted = false;

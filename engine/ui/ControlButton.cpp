@@ -17,13 +17,7 @@ constexpr float kZoom = 1.1f;
 }  // namespace
 
 ControlButton* ControlButton::create() {
-    auto* button = new (std::nothrow) ControlButton();
-    if (!button || !button->init()) {
-        delete button;
-        return nullptr;
-    }
-    button->autorelease();
-    return button;
+    return autoreleased(new (std::nothrow) ControlButton(), &ControlButton::init);
 }
 
 bool ControlButton::init() {
@@ -44,13 +38,7 @@ bool ControlButton::init() {
     return true;
 }
 
-ControlButton::~ControlButton() {
-    for (Look& entry : m_looks) {
-        if (entry.background) {
-            entry.background->release();
-        }
-    }
-}
+ControlButton::~ControlButton() = default;
 
 ControlButton::State ControlButton::getState() const {
     if (!isEnabled()) {
@@ -86,13 +74,7 @@ void ControlButton::setTitleTTFSizeForState(float size, State state) {
 }
 
 void ControlButton::setBackgroundSpriteFrameForState(SpriteFrame* frame, State state) {
-    if (frame) {
-        frame->retain();
-    }
-    if (look(state).background) {
-        look(state).background->release();
-    }
-    look(state).background = frame;
+    look(state).background.reset(frame);
     needsLayout();
 }
 
@@ -135,7 +117,7 @@ void ControlButton::needsLayout() {
         m_label->setString(title);
     }
     m_label->setColor(own.hasColor ? own.color : normal.color);
-    SpriteFrame* frame = own.background ? own.background : normal.background;
+    SpriteFrame* frame = own.background ? own.background.get() : normal.background.get();
     if (frame && m_background->getSpriteFrame() != frame) {
         m_background->setSpriteFrame(frame);
     }
@@ -163,12 +145,11 @@ bool ControlButton::onControlTouchBegan(Touch* touch, Event* event) {
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX * kZoom, m_baseScaleY * kZoom);
     }
-    sendActionsForControlEvents(kControlEventTouchDown);
+    sendActionsForControlEvents(eventMask(ControlEvent::TouchDown));
     return true;
 }
 
-void ControlButton::onControlTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void ControlButton::onControlTouchMoved(Touch* touch, Event*) {
     if (!isEnabled()) {
         return;
     }
@@ -176,30 +157,30 @@ void ControlButton::onControlTouchMoved(Touch* touch, Event* event) {
     if (inside != m_inside) {
         m_inside = inside;
         setHighlighted(inside);
-        sendActionsForControlEvents(inside ? kControlEventTouchDragEnter : kControlEventTouchDragExit);
+        sendActionsForControlEvents(
+            eventMask(inside ? ControlEvent::TouchDragEnter : ControlEvent::TouchDragExit));
     } else {
-        sendActionsForControlEvents(inside ? kControlEventTouchDragInside : kControlEventTouchDragOutside);
+        sendActionsForControlEvents(
+            eventMask(inside ? ControlEvent::TouchDragInside : ControlEvent::TouchDragOutside));
     }
 }
 
-void ControlButton::onControlTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void ControlButton::onControlTouchEnded(Touch* touch, Event*) {
     bool inside = isTouchInside(touch);
     setHighlighted(false);
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX, m_baseScaleY);
     }
-    sendActionsForControlEvents(inside ? kControlEventTouchUpInside : kControlEventTouchUpOutside);
+    sendActionsForControlEvents(
+        eventMask(inside ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside));
 }
 
-void ControlButton::onControlTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
+void ControlButton::onControlTouchCancelled(Touch*, Event*) {
     setHighlighted(false);
     if (m_zoomOnTouchDown) {
         setScale(m_baseScaleX, m_baseScaleY);
     }
-    sendActionsForControlEvents(kControlEventTouchCancel);
+    sendActionsForControlEvents(eventMask(ControlEvent::TouchCancel));
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/Color.h"
 #include "engine/ui/Control.h"
 
@@ -66,7 +67,7 @@ private:
         Color3B color = Color3B::WHITE;
         std::string font;
         float fontSize = 0;
-        SpriteFrame* background = nullptr;  // one reference
+        RefPtr<SpriteFrame> background;
     };
     Look& look(State state) { return m_looks[static_cast<size_t>(state) - 1]; }
     const Look& look(State state) const { return m_looks[static_cast<size_t>(state) - 1]; }

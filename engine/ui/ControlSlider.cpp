@@ -12,16 +12,13 @@ ControlSlider* ControlSlider::create() {
 }
 
 ControlSlider* ControlSlider::create(Sprite* background, Sprite* progress, Sprite* thumb) {
-    auto* slider = new (std::nothrow) ControlSlider();
-    if (!slider || !slider->init()) {
-        delete slider;
-        return nullptr;
+    ControlSlider* slider = autoreleased(new (std::nothrow) ControlSlider(), &ControlSlider::init);
+    if (slider) {
+        slider->setAnchorPoint(Vec2(0.5f, 0.5f));
+        slider->setBackgroundSprite(background);
+        slider->setProgressSprite(progress);
+        slider->setThumbSprite(thumb);
     }
-    slider->setAnchorPoint(Vec2(0.5f, 0.5f));
-    slider->setBackgroundSprite(background);
-    slider->setProgressSprite(progress);
-    slider->setThumbSprite(thumb);
-    slider->autorelease();
     return slider;
 }
 
@@ -94,7 +91,7 @@ void ControlSlider::setValue(float value) {
     m_value = clamped;
     needsLayout();
     if (changed) {
-        sendActionsForControlEvents(kControlEventValueChanged);
+        sendActionsForControlEvents(eventMask(ControlEvent::ValueChanged));
     }
 }
 
@@ -135,8 +132,7 @@ float ControlSlider::valueForLocation(const Vec2& location) const {
     return m_minimumValue + (m_maximumValue - m_minimumValue) * fraction;
 }
 
-bool ControlSlider::onControlTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool ControlSlider::onControlTouchBegan(Touch* touch, Event*) {
     if (!isEnabled() || !hasVisibleParents()) {
         return false;
     }
@@ -152,8 +148,7 @@ bool ControlSlider::onControlTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void ControlSlider::onControlTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void ControlSlider::onControlTouchMoved(Touch* touch, Event*) {
     setValue(valueForLocation(convertTouchToNodeSpace(touch)));
 }
 
@@ -162,9 +157,7 @@ void ControlSlider::onControlTouchEnded(Touch* touch, Event* event) {
     onControlTouchCancelled(touch, event);
 }
 
-void ControlSlider::onControlTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
+void ControlSlider::onControlTouchCancelled(Touch*, Event*) {
     setSelected(false);
     if (m_thumb) {
         m_thumb->setColor(Color3B::WHITE);

@@ -9,7 +9,7 @@ class Sprite;
 // A horizontal slider of three pictures: a background track, a progress bar drawn from the left
 // end up to the value, and a thumb at the value. Values lie between the minimum and maximum
 // values; the allowed range (inside them) limits what dragging and setValue() can reach. The
-// value-changed event (kControlEventValueChanged) is sent only when the value really changes,
+// value-changed event (ControlEvent::ValueChanged) is sent only when the value really changes,
 // whether by setValue() or by dragging. A touch that begins on the track or the thumb moves the
 // thumb to it and drags it. Main thread only.
 class ControlSlider : public Control {

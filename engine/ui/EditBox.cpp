@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/base/RefPtr.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/text/Label.h"
 
@@ -39,13 +40,8 @@ std::string firstCharacters(const std::string& text, size_t characters) {
 }  // namespace
 
 EditBox* EditBox::create(const Size& size, Scale9Sprite* background) {
-    auto* box = new (std::nothrow) EditBox();
-    if (!box || !box->init(size, background)) {
-        delete box;
-        return nullptr;
-    }
-    box->autorelease();
-    return box;
+    return autoreleased(new (std::nothrow) EditBox(),
+                        [&](EditBox* box) { return box->init(size, background); });
 }
 
 bool EditBox::init(const Size& size, Scale9Sprite* background) {
@@ -189,8 +185,7 @@ void EditBox::onExit() {
     Control::onExit();
 }
 
-void EditBox::onControlTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void EditBox::onControlTouchEnded(Touch* touch, Event*) {
     if (isTouchInside(touch)) {
         beginEditing();
     }
@@ -217,10 +212,9 @@ bool EditBox::insertText(const std::string& utf8) {
     if (!g_focused) {
         return false;
     }
-    EditBox* box = g_focused;
-    box->retain();  // the delegate may drop the box
+    const RefPtr<EditBox> box(g_focused);  // the delegate may drop the box
     size_t start = 0;
-    while (start <= utf8.size() && g_focused == box) {
+    while (start <= utf8.size() && box == g_focused) {
         size_t end = utf8.find_first_of("\r\n", start);
         box->typeText(utf8.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) {
@@ -229,7 +223,6 @@ bool EditBox::insertText(const std::string& utf8) {
         pressReturn();
         start = end + 1;
     }
-    box->release();
     return true;
 }
 
@@ -254,16 +247,14 @@ bool EditBox::deleteBackward() {
 }
 
 bool EditBox::pressReturn() {
-    EditBox* box = g_focused;
+    const RefPtr<EditBox> box(g_focused);  // the delegate may drop the box
     if (!box) {
         return false;
     }
-    box->retain();
     if (box->m_delegate) {
-        box->m_delegate->editBoxReturn(box);
+        box->m_delegate->editBoxReturn(box.get());
     }
     box->endEditing();
-    box->release();
     return true;
 }
 

@@ -14,15 +14,13 @@ class Scale9Sprite;
 // Told what happens in an edit box. Main thread.
 class EditBoxDelegate {
 public:
-    virtual void editBoxEditingDidBegin(EditBox* editBox) { (void)editBox; }
-    virtual void editBoxEditingDidEnd(EditBox* editBox) { (void)editBox; }
+    virtual void editBoxEditingDidBegin([[maybe_unused]] EditBox* editBox) {}
+    virtual void editBoxEditingDidEnd([[maybe_unused]] EditBox* editBox) {}
     // After every change typed into the box (not after setText()).
-    virtual void editBoxTextChanged(EditBox* editBox, const std::string& text) {
-        (void)editBox;
-        (void)text;
-    }
+    virtual void editBoxTextChanged([[maybe_unused]] EditBox* editBox,
+                                    [[maybe_unused]] const std::string& text) {}
     // The return key was pressed; editing ends right after.
-    virtual void editBoxReturn(EditBox* editBox) { (void)editBox; }
+    virtual void editBoxReturn([[maybe_unused]] EditBox* editBox) {}
 
 protected:
     ~EditBoxDelegate() = default;

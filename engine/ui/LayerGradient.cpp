@@ -17,18 +17,17 @@ LayerGradient* LayerGradient::create() {
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& vector) {
-    auto* layer = new (std::nothrow) LayerGradient();
     Size size = Director::getInstance()->getWinSize();
-    if (layer == nullptr || !layer->initWithColor(Color4B(255, 255, 255, 255), size.width, size.height)) {
-        delete layer;
-        return nullptr;
+    LayerGradient* layer = autoreleased(new (std::nothrow) LayerGradient(), [&](LayerGradient* l) {
+        return l->initWithColor(Color4B(255, 255, 255, 255), size.width, size.height);
+    });
+    if (layer) {
+        layer->m_startColor = Color3B(start.r, start.g, start.b);
+        layer->m_startOpacity = start.a;
+        layer->m_endColor = Color3B(end.r, end.g, end.b);
+        layer->m_endOpacity = end.a;
+        layer->setVector(vector);
     }
-    layer->m_startColor = Color3B(start.r, start.g, start.b);
-    layer->m_startOpacity = start.a;
-    layer->m_endColor = Color3B(end.r, end.g, end.b);
-    layer->m_endOpacity = end.a;
-    layer->setVector(vector);
-    layer->autorelease();
     return layer;
 }
 

@@ -10,53 +10,29 @@
 namespace engine {
 
 Menu* Menu::create() {
-    auto* menu = new (std::nothrow) Menu();
-    if (!menu || !menu->init()) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return autoreleased(new (std::nothrow) Menu(), &Menu::init);
 }
 
 bool Menu::init() {
     return Layer::init();
 }
 
-Menu::~Menu() {
-    if (m_touchListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(m_touchListener);
-        }
-        m_touchListener->release();
-    }
-}
+Menu::~Menu() = default;
 
 void Menu::onEnter() {
     Layer::onEnter();
-    if (!m_touchListener) {
-        m_touchListener = EventListenerTouchOneByOne::create();
-        m_touchListener->retain();
-        m_touchListener->setSwallowTouches(true);
-        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onTouchBegan(touch, event);
-        };
-        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onTouchCancelled(touch, event);
-        };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
-                                                                                              this);
+    if (!m_touchListener.isAttached()) {
+        EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create(
+            this, &Menu::onTouchBegan, &Menu::onTouchMoved, &Menu::onTouchEnded, &Menu::onTouchCancelled);
+        if (listener) {
+            listener->setSwallowTouches(true);
+        }
+        m_touchListener.attach(this, listener);
     }
 }
 
 void Menu::onExit() {
-    if (m_touchListener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
-        m_touchListener->release();
-        m_touchListener = nullptr;
-    }
+    m_touchListener.detach();
     select(nullptr);
     m_tracking = false;
     Layer::onExit();
@@ -100,8 +76,7 @@ void Menu::select(MenuItem* item) {
     }
 }
 
-bool Menu::onTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool Menu::onTouchBegan(Touch* touch, Event*) {
     if (!m_enabled || m_tracking) {
         return false;
     }
@@ -119,13 +94,11 @@ bool Menu::onTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void Menu::onTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void Menu::onTouchMoved(Touch* touch, Event*) {
     select(itemForTouch(touch));
 }
 
-void Menu::onTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void Menu::onTouchEnded(Touch* touch, Event*) {
     m_tracking = false;
     MenuItem* item = itemForTouch(touch);
     select(nullptr);
@@ -136,9 +109,7 @@ void Menu::onTouchEnded(Touch* touch, Event* event) {
     }
 }
 
-void Menu::onTouchCancelled(Touch* touch, Event* event) {
-    (void)touch;
-    (void)event;
+void Menu::onTouchCancelled(Touch*, Event*) {
     m_tracking = false;
     select(nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {
@@ -37,8 +38,8 @@ private:
     MenuItem* itemForTouch(const Touch* touch) const;
     void select(MenuItem* item);
 
-    EventListenerTouchOneByOne* m_touchListener = nullptr;  // one reference while on stage
-    MenuItem* m_selected = nullptr;                         // a child, not retained
+    NodeTouchListener m_touchListener;  // while on stage
+    MenuItem* m_selected = nullptr;     // a child, not retained
     bool m_enabled = true;
     bool m_tracking = false;
 };

@@ -7,14 +7,11 @@
 namespace engine {
 
 MenuItem* MenuItem::create(Callback callback) {
-    auto* item = new (std::nothrow) MenuItem();
-    if (!item || !item->init()) {
-        delete item;
-        return nullptr;
+    MenuItem* item = autoreleased(new (std::nothrow) MenuItem(), &MenuItem::init);
+    if (item) {
+        item->setAnchorPoint(Vec2(0.5f, 0.5f));
+        item->m_callback = std::move(callback);
     }
-    item->setAnchorPoint(Vec2(0.5f, 0.5f));
-    item->m_callback = std::move(callback);
-    item->autorelease();
     return item;
 }
 
@@ -32,13 +29,10 @@ Rect MenuItem::rect() const {
 }
 
 MenuItemImage* MenuItemImage::create() {
-    auto* item = new (std::nothrow) MenuItemImage();
-    if (!item || !item->init()) {
-        delete item;
-        return nullptr;
+    MenuItemImage* item = autoreleased(new (std::nothrow) MenuItemImage(), &MenuItemImage::init);
+    if (item) {
+        item->setAnchorPoint(Vec2(0.5f, 0.5f));
     }
-    item->setAnchorPoint(Vec2(0.5f, 0.5f));
-    item->autorelease();
     return item;
 }
 

@@ -31,16 +31,13 @@ constexpr float kWheelStep = 40.0f;
 }  // namespace
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
-    auto* view = new (std::nothrow) ScrollView();
-    if (!view || !view->init()) {
-        delete view;
-        return nullptr;
+    ScrollView* view = autoreleased(new (std::nothrow) ScrollView(), &ScrollView::init);
+    if (view) {
+        view->setViewSize(viewSize);
+        if (container) {
+            view->setContainer(container);
+        }
     }
-    view->setViewSize(viewSize);
-    if (container) {
-        view->setContainer(container);
-    }
-    view->autorelease();
     return view;
 }
 
@@ -59,12 +56,6 @@ bool ScrollView::init() {
 
 ScrollView::~ScrollView() {
     std::erase(g_views, this);
-    if (m_touchListener) {
-        if (Director* director = Director::getInstanceIfExists()) {
-            director->getEventDispatcher()->removeEventListener(m_touchListener);
-        }
-        m_touchListener->release();
-    }
 }
 
 void ScrollView::setContainer(Node* container) {
@@ -176,36 +167,22 @@ bool ScrollView::containsWorldPoint(const Vec2& point) const {
 void ScrollView::onEnter() {
     Layer::onEnter();
     g_views.push_back(this);
-    if (!m_touchListener) {
-        m_touchListener = EventListenerTouchOneByOne::create();
-        m_touchListener->retain();
-        m_touchListener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onTouchBegan(touch, event);
-        };
-        m_touchListener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        m_touchListener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        m_touchListener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onTouchCancelled(touch, event);
-        };
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener,
-                                                                                              this);
+    if (!m_touchListener.isAttached()) {
+        m_touchListener.attach(this, EventListenerTouchOneByOne::create(
+                                         this, &ScrollView::onTouchBegan, &ScrollView::onTouchMoved,
+                                         &ScrollView::onTouchEnded, &ScrollView::onTouchCancelled));
     }
 }
 
 void ScrollView::onExit() {
     std::erase(g_views, this);
-    if (m_touchListener) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(m_touchListener);
-        m_touchListener->release();
-        m_touchListener = nullptr;
-    }
+    m_touchListener.detach();
     m_touchId = -1;
     m_dragging = false;
     Layer::onExit();
 }
 
-bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
-    (void)event;
+bool ScrollView::onTouchBegan(Touch* touch, Event*) {
     if (!m_touchEnabled || m_touchId != -1 || !containsWorldPoint(touch->getLocation())) {
         return false;
     }
@@ -221,8 +198,7 @@ bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
     return true;
 }
 
-void ScrollView::onTouchMoved(Touch* touch, Event* event) {
-    (void)event;
+void ScrollView::onTouchMoved(Touch* touch, Event*) {
     if (touch->getId() != m_touchId) {
         return;
     }
@@ -251,8 +227,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event* event) {
     m_velocity = interval > 0.0f ? (target - offset) * (1.0f / interval) : Vec2::ZERO;
 }
 
-void ScrollView::onTouchEnded(Touch* touch, Event* event) {
-    (void)event;
+void ScrollView::onTouchEnded(Touch* touch, Event*) {
     if (touch->getId() != m_touchId) {
         return;
     }

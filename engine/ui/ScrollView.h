@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Layer.h"
 
 namespace engine {
@@ -93,7 +94,7 @@ private:
     Direction m_direction = Direction::Both;
     bool m_bounceable = true;
     bool m_touchEnabled = true;
-    EventListenerTouchOneByOne* m_touchListener = nullptr;  // one reference while on stage
+    NodeTouchListener m_touchListener;  // while on stage
     int m_touchId = -1;
     bool m_dragging = false;
     bool m_touchMoved = false;

@@ -1,7 +1,7 @@
-#include "server/api/GameRules_internal.h"
+#include "server/api/GameRules.h"
 
 #include "engine/base/Log.h"
-#include "server/CleanText_internal.h"
+#include "server/CleanText.h"
 #include "server/api/RuleHandlers_internal.h"
 
 #include <charconv>
@@ -36,20 +36,6 @@ bool parseDecimal(std::string_view text, int64_t& out) {
     }
     out = value;
     return true;
-}
-
-// The member of an object exactly as named: the protocol's names are lower case, and a list
-// that spells one otherwise is not read as that member.
-const Json* member(const Json* params, const char* name) {
-    if (!params || !params->isObject()) {
-        return nullptr;
-    }
-    for (const Json* child = params->getChild(); child; child = child->getNext()) {
-        if (child->getName() == name) {
-            return child;
-        }
-    }
-    return nullptr;
 }
 
 bool hasControlEscape(std::string_view text) {
@@ -767,6 +753,18 @@ void catchUp(Account& account, int64_t now, int64_t today) {
 }
 
 }  // namespace
+
+const Json* member(const Json* params, const char* name) {
+    if (!params || !params->isObject()) {
+        return nullptr;
+    }
+    for (const Json* child = params->getChild(); child; child = child->getNext()) {
+        if (child->getName() == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
 
 bool readInt(const Json* params, const char* name, int64_t low, int64_t high, int64_t& out) {
     const Json* item = member(params, name);

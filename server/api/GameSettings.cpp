@@ -1,4 +1,4 @@
-#include "server/api/GameSettings_internal.h"
+#include "server/api/GameSettings.h"
 
 #include "engine/base/Config.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/storage/Json.h"
-#include "server/api/GameRules_internal.h"
+#include "server/api/GameRules.h"
 
 #include <cstdint>
 #include <set>
@@ -41,6 +41,10 @@ struct Call {
     }
     void setResult(engine::Json* value) { result.reset(value); }
 };
+
+// The member of an object exactly as named (the protocol's names are lower case, and a list
+// that spells one otherwise is not read as that member); nullptr when absent or not an object.
+const engine::Json* member(const engine::Json* params, const char* name);
 
 // Parameter readers: false when the member is missing or not of its kind. Integers may come as
 // JSON numbers (integral) or as decimal text, and must lie within [low, high].

@@ -3,7 +3,9 @@
 // may finish.
 #include "server/api/RuleHandlers_internal.h"
 
-#include "server/CleanText_internal.h"
+#include "server/CleanText.h"
+
+#include <functional>
 
 namespace server::rules {
 
@@ -27,7 +29,7 @@ const Product* findProduct(const std::vector<Product>& products, const std::stri
 }
 
 std::string textMember(const Json* object, const char* name) {
-    const Json* item = object && object->isObject() ? object->getMember(name) : nullptr;
+    const Json* item = member(object, name);
     return item && item->isString() ? item->getString() : std::string();
 }
 
@@ -73,10 +75,39 @@ bool refuseFull(Call& call) {
     return call.refuse("Balance full", "You hold as many of these as a player can.");
 }
 
+// The single purchase forms: a verified proof grants its product once; the same proof again from
+// this account answers that nothing more was granted.
+bool grantOnce(Call& call, const std::string& key, const Product& product) {
+    bool mine = false;
+    if (known(call, key, mine)) {
+        if (!mine) {
+            return refuseForeign(call);
+        }
+        call.setResult(grantResult(0, product));
+        return true;
+    }
+    if (!grantPurchase(call, key, product)) {
+        return refuseFull(call);
+    }
+    call.setResult(grantResult(1, product));
+    return true;
+}
+
+// One entry of a re-delivery list: finishable when this account was granted it before, or when
+// `verified` gives its product and the grant is made now.
+bool finishable(Call& call, const std::string& key, const std::function<const Product*()>& verified) {
+    bool mine = false;
+    if (known(call, key, mine)) {
+        return mine;
+    }
+    const Product* product = verified();
+    return product && grantPurchase(call, key, *product);
+}
+
 // The purchase data of the Android form: a JSON object inserted as the store wrote it (whose
 // bytes the signature covers), or the same text as a JSON string.
 bool purchaseData(const Call& call, std::string& data) {
-    const Json* receipt = call.item.params->getMember("receipt");
+    const Json* receipt = member(call.item.params.get(), "receipt");
     if (receipt && receipt->isString()) {
         data = receipt->getString();
         return true;
@@ -107,7 +138,7 @@ bool restoreIos(Call& call) {
 bool purchaseAndroid(Call& call) {
     std::string data;
     std::string signature;
-    if (!call.item.params->isObject() || !purchaseData(call, data) || data.size() > kMaxProof ||
+    if (!purchaseData(call, data) || data.size() > kMaxProof ||
         !readString(call.item.params.get(), "signature", kMaxProof, signature)) {
         return call.malformed();
     }
@@ -117,30 +148,17 @@ bool purchaseAndroid(Call& call) {
     }
     const std::string token = textMember(purchase.get(), "purchaseToken");
     const Product* product = findProduct(call.settings.products, textMember(purchase.get(), "productId"));
-    const Json* state = purchase->getMember("purchaseState");
+    const Json* state = member(purchase.get(), "purchaseState");
     if (textMember(purchase.get(), "packageName") != call.settings.packageName || !product || token.empty() ||
         (state && (!state->isNumber() || state->getInt() != 0))) {
         return refuseUnverified(call);
     }
-    const std::string key = "android:" + token;
-    bool mine = false;
-    if (known(call, key, mine)) {
-        if (!mine) {
-            return refuseForeign(call);
-        }
-        call.setResult(grantResult(0, *product));
-        return true;
-    }
-    if (!grantPurchase(call, key, *product)) {
-        return refuseFull(call);
-    }
-    call.setResult(grantResult(1, *product));
-    return true;
+    return grantOnce(call, "android:" + token, *product);
 }
 
 bool redeliverAndroid(Call& call) {
     std::string packageName;
-    const Json* list = call.item.params->isObject() ? call.item.params->getMember("receiptList") : nullptr;
+    const Json* list = member(call.item.params.get(), "receiptList");
     if (!readString(call.item.params.get(), "packageName", 200, packageName) || !list || !list->isArray() ||
         list->getSize() > kMaxPending) {
         return call.malformed();
@@ -156,20 +174,17 @@ bool redeliverAndroid(Call& call) {
         if (token.empty() || token.size() > kMaxProof) {
             continue;
         }
-        const std::string key = "android:" + token;
-        bool mine = false;
-        bool finishable = false;
-        if (known(call, key, mine)) {
-            finishable = mine;
-        } else {
-            // Without the purchase data the token itself is the proof: the store signed it.
+        // Without the purchase data the token itself is the proof: the store signed it.
+        auto verified = [&]() -> const Product* {
             JsonPtr payload;
             const Product* product = findProduct(call.settings.products, sku);
-            finishable = product && call.verifier.verifyToken(token, payload) &&
-                         textMember(payload.get(), "packageName") == call.settings.packageName &&
-                         textMember(payload.get(), "productId") == sku && grantPurchase(call, key, *product);
-        }
-        if (finishable) {
+            return product && call.verifier.verifyToken(token, payload) &&
+                           textMember(payload.get(), "packageName") == call.settings.packageName &&
+                           textMember(payload.get(), "productId") == sku
+                       ? product
+                       : nullptr;
+        };
+        if (finishable(call, "android:" + token, verified)) {
             finish->append(Json::createObject())->append("token", Json::createString(token));
         }
     }
@@ -206,24 +221,11 @@ bool purchaseAmazon(Call& call) {
     if (!product) {
         return refuseUnverified(call);
     }
-    const std::string key = "amazon:" + receipt;
-    bool mine = false;
-    if (known(call, key, mine)) {
-        if (!mine) {
-            return refuseForeign(call);
-        }
-        call.setResult(grantResult(0, *product));
-        return true;
-    }
-    if (!grantPurchase(call, key, *product)) {
-        return refuseFull(call);
-    }
-    call.setResult(grantResult(1, *product));
-    return true;
+    return grantOnce(call, "amazon:" + receipt, *product);
 }
 
 bool redeliverAmazon(Call& call) {
-    const Json* list = call.item.params->isObject() ? call.item.params->getMember("receiptList") : nullptr;
+    const Json* list = member(call.item.params.get(), "receiptList");
     if (!list || !list->isArray() || list->getSize() > kMaxPending) {
         return call.malformed();
     }
@@ -234,17 +236,10 @@ bool redeliverAmazon(Call& call) {
         if (receipt.empty() || receipt.size() > kMaxProof) {
             continue;
         }
-        const std::string key = "amazon:" + receipt;
-        bool mine = false;
-        bool finishable = false;
-        if (known(call, key, mine)) {
-            finishable = mine;
-        } else {
-            const Product* product =
-                verifyAmazon(call, receipt, textMember(entry, "user_id"), textMember(entry, "sku"));
-            finishable = product && grantPurchase(call, key, *product);
-        }
-        if (finishable) {
+        auto verified = [&] {
+            return verifyAmazon(call, receipt, textMember(entry, "user_id"), textMember(entry, "sku"));
+        };
+        if (finishable(call, "amazon:" + receipt, verified)) {
             finish->append(Json::createObject())->append("receipt", Json::createString(receipt));
         }
     }

@@ -1,4 +1,4 @@
-#include "server/api/StoreVerifier_internal.h"
+#include "server/api/StoreVerifier.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

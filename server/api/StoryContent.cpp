@@ -1,4 +1,4 @@
-#include "server/api/StoryContent_internal.h"
+#include "server/api/StoryContent.h"
 
 #include "engine/base/Log.h"
 

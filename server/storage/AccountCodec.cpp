@@ -1,4 +1,4 @@
-#include "server/storage/AccountCodec_internal.h"
+#include "server/storage/AccountCodec.h"
 
 #include "engine/storage/Json.h"
 

@@ -28,8 +28,8 @@ public:
         virtual bool isNewAccount() const = 0;
         // Looks up a granted receipt by key; false when none has that key.
         virtual bool findReceipt(const std::string& key, Receipt& receipt) = 0;
-        // Records a receipt, kept with the account's changes. Recording a key twice in one
-        // update, or one that findReceipt found, is a programming error.
+        // Records a receipt, kept with the account's changes. A key that is already recorded
+        // makes the whole update fail: a receipt is never kept twice.
         virtual void addReceipt(const Receipt& receipt) = 0;
     };
 

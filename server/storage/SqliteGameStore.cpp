@@ -1,8 +1,8 @@
 #include "server/storage/SqliteGameStore.h"
 
 #include "engine/base/Log.h"
-#include "server/storage/AccountCodec_internal.h"
-#include "server/storage/SqliteStatement_internal.h"
+#include "server/storage/AccountCodec.h"
+#include "server/storage/SqliteStatement.h"
 
 #include <sqlite3.h>
 
@@ -10,12 +10,6 @@
 #include <vector>
 
 namespace server {
-
-namespace {
-
-const int kBusyTimeoutMs = 5000;
-
-}  // namespace
 
 class SqliteGameStore::SqliteTransaction : public GameStore::Transaction {
 public:
@@ -90,38 +84,13 @@ SqliteGameStore::~SqliteGameStore() {
 
 bool SqliteGameStore::open(const std::string& path, const std::string& passphrase) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (sqlite3_open_v2(path.c_str(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        engine::logError("kestro-server", "cannot open database %s: %s", path.c_str(),
-                         m_db ? sqlite3_errmsg(m_db) : "out of memory");
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    if (!passphrase.empty() &&
-        sqlite3_key(m_db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
-        engine::logError("kestro-server", "cannot key database %s", path.c_str());
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    bool ready = execute("PRAGMA journal_mode=WAL") && execute("PRAGMA synchronous=NORMAL") &&
-                 execute(
-                     "CREATE TABLE IF NOT EXISTS accounts ("
-                     " id TEXT PRIMARY KEY, state TEXT NOT NULL, updated INTEGER NOT NULL)") &&
-                 execute(
-                     "CREATE TABLE IF NOT EXISTS receipts ("
-                     " key TEXT PRIMARY KEY, account TEXT NOT NULL, product TEXT NOT NULL,"
-                     " granted_at INTEGER NOT NULL)");
-    if (!ready) {
-        engine::logError("kestro-server", "%s is not a server database for this pass phrase", path.c_str());
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    return true;
+    m_db = openServerDatabase(path, passphrase,
+                              "CREATE TABLE IF NOT EXISTS accounts ("
+                              " id TEXT PRIMARY KEY, state TEXT NOT NULL, updated INTEGER NOT NULL);"
+                              "CREATE TABLE IF NOT EXISTS receipts ("
+                              " key TEXT PRIMARY KEY, account TEXT NOT NULL, product TEXT NOT NULL,"
+                              " granted_at INTEGER NOT NULL)");
+    return m_db != nullptr;
 }
 
 void SqliteGameStore::close() {
@@ -133,13 +102,7 @@ void SqliteGameStore::close() {
 }
 
 bool SqliteGameStore::execute(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        engine::logError("kestro-server", "storage: %s", error ? error : "error");
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
+    return executeSql(m_db, sql);
 }
 
 bool SqliteGameStore::readLocked(const std::string& accountId, Account& account, bool& found) {

@@ -1,6 +1,6 @@
-// The SQLite backend of GameStore: the accounts and the receipt ledger in the server's
-// page-encrypted database file (the file ServerStore keeps devices and nonces in), through a
-// connection of its own. An account is one row holding its state as a JSON document, so an
+// The SQLite backend of GameStore: the accounts and the receipt ledger in a page-encrypted
+// database file of their own (beside the one ServerStore keeps devices and nonces in, so that the
+// two never wait for each other's writes). An account is one row holding its state as a JSON document, so an
 // update is one read and one write inside one transaction; receipts are rows of their own with
 // the key as primary key, so a purchase token can never be recorded twice.
 #pragma once

@@ -45,6 +45,6 @@ bool GameApplication::copyShippedDatabases() {
         writeCopy(i18nData, "i18n.db");
     }
 
-    KRSQLiteUtil::init("main.db", true);
+    KRSQLiteUtil::init("main.db", true, KRSQLiteUtil::OpenMode::ExistingOnly);
     return true;
 }

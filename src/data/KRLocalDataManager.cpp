@@ -69,7 +69,7 @@ std::string KRLocalDataManager::getDataForKey(const std::string& key, const std:
 
 std::vector<int> KRLocalDataManager::getIntegerListForKey(const std::string& key) const {
     std::vector<int> values;
-    std::unique_ptr<engine::Json> list(engine::Json::parse(getStringForKey(key)));
+    engine::JsonPtr list(engine::Json::parse(getStringForKey(key)));
     if (!list || !list->isArray()) {
         return values;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
+#include "engine/base/Strings.h"
 #include "engine/storage/FileUtils.h"
 
 #include <sqlite3.h>
@@ -84,10 +85,6 @@ bool isCutShort(sqlite3* database, const std::string& path, long long& size, lon
     return size % pageSize != 0 || size < expected;
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;
-}
-
 }  // namespace
 
 std::string staticGetPath(const std::string& name) {
@@ -141,7 +138,7 @@ sqlite3* openConnection(const std::string& path, bool useKey, int flags) {
         return nullptr;
     }
     if (useKey) {
-        const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+        const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
         // A wrong key or a file that is not a database shows only when a statement runs.
         sqlite3_key(opened, key.data(), static_cast<int>(key.size()));
     }
@@ -150,11 +147,12 @@ sqlite3* openConnection(const std::string& path, bool useKey, int flags) {
 
 }  // namespace
 
-bool KRSQLiteUtil::init(const std::string& name, bool useKey) {
+bool KRSQLiteUtil::init(const std::string& name, bool useKey, OpenMode mode) {
     destroy();
     const std::string path = staticGetPath(name);
     // The layer is used from the main thread only, so the connection needs no mutex of its own.
-    database = openConnection(path, useKey, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    const int create = mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0;
+    database = openConnection(path, useKey, SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX);
     long long size = 0;
     long long expected = 0;
     if (database && isCutShort(database, path, size, expected)) {
@@ -174,7 +172,7 @@ bool KRSQLiteUtil::useMainDatabase() {
     if (database && currentName == "main.db" && currentKeyed) {
         return true;
     }
-    return init("main.db", true);
+    return init("main.db", true, OpenMode::ExistingOnly);
 }
 
 void KRSQLiteUtil::destroy() {
@@ -190,10 +188,11 @@ void KRSQLiteUtil::destroy() {
     currentKeyed = false;
 }
 
-void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
-    init(name, useKey);
+void KRSQLiteUtil::useDatabase(const std::string& name, bool useKey, OpenMode mode,
+                               const std::function<void()>& work) {
+    init(name, useKey, mode);
     work();
-    init("main.db", true);
+    init("main.db", true, OpenMode::ExistingOnly);
 }
 
 void KRSQLiteUtil::setStatementObserver(std::function<void(const std::string&)> observer) {
@@ -251,7 +250,7 @@ void KRSQLiteUtil::createTable(const std::string& table, const Json* list) {
     for (const Json* member = first->getChild(); member; member = member->getNext()) {
         bool seen = false;
         for (const std::string& column : columns) {
-            seen = seen || equalsIgnoringCase(column, member->getName());
+            seen = seen || engine::equalsIgnoringCase(column, member->getName());
         }
         if (!seen) {
             columns.push_back(member->getName());
@@ -264,12 +263,15 @@ void KRSQLiteUtil::insert(const std::string& table, const std::vector<Row>& rows
     if (rows.empty() || !database) {
         return;
     }
-    beginTransaction();
+    // Inside a transaction the caller began, the rows become part of it (SQLite does not nest).
+    const bool ownTransaction = sqlite3_get_autocommit(database) != 0;
+    if (ownTransaction) {
+        beginTransaction();
+    }
     std::vector<std::string> columns;
     std::string sql = "INSERT INTO " + table + " ( ";
     std::string values = "VALUES(";
-    for (const auto& [column, value] : rows.front()) {
-        (void)value;
+    for ([[maybe_unused]] const auto& [column, value] : rows.front()) {
         if (!columns.empty()) {
             sql += ",";
             values += ",";
@@ -296,7 +298,9 @@ void KRSQLiteUtil::insert(const std::string& table, const std::vector<Row>& rows
     }
     sqlite3_finalize(statement);
     statement = nullptr;
-    commitTransaction();
+    if (ownTransaction) {
+        commitTransaction();
+    }
 }
 
 void KRSQLiteUtil::insert(const std::string& table, const Json* list) {

@@ -34,15 +34,22 @@ class KRSQLiteUtil {
 public:
     using Row = std::map<std::string, std::string>;
 
+    // What opening a file that is not there does: the player's own files are made on first
+    // write; the shipped ones must exist, and an empty file in their place would later pass for
+    // a real, empty database.
+    enum class OpenMode { CreateIfMissing, ExistingOnly };
+
     // Opens `name` in the writable directory as the current connection, creating an empty file
-    // when none exists, and applies the key when `useKey` is true. Returns false when the open
-    // fails (there is then no current connection). A connection still open is closed first.
-    static bool init(const std::string& name, bool useKey);
+    // when none exists (unless `mode` is ExistingOnly), and applies the key when `useKey` is
+    // true. Returns false when the open fails (there is then no current connection). A
+    // connection still open is closed first.
+    static bool init(const std::string& name, bool useKey, OpenMode mode = OpenMode::CreateIfMissing);
     // Closes the current connection (nothing happens without one).
     static void destroy();
     static bool isOpen() { return database != nullptr; }
     // Makes "main.db" with the key the current database, reopening it only when another file
-    // (or none) is current. Returns false when it cannot be opened.
+    // (or none) is current; a missing "main.db" is not created. Returns false when it cannot be
+    // opened.
     static bool useMainDatabase();
 
     static void beginTransaction();
@@ -55,9 +62,10 @@ public:
     static void createTable(const std::string& table, const Json* list);
     static void dropTable(const std::string& table);
 
-    // Writes the rows inside one transaction. The column set is the key set of the first row;
-    // a row lacking a column writes empty text for it, keys the first row lacks are ignored.
-    // An empty list starts no transaction.
+    // Writes the rows inside one transaction: its own, or the caller's when one is open (begun
+    // with beginTransaction). The column set is the key set of the first row; a row lacking a
+    // column writes empty text for it, keys the first row lacks are ignored. An empty list
+    // starts no transaction.
     static void insert(const std::string& table, const std::vector<Row>& rows);
     // The same with every child of `list` as one row: false "0", true "1", null "", numbers
     // their integer part in decimal, strings themselves, lists and objects "".
@@ -70,10 +78,15 @@ public:
     // step that fails ends the rows; those read so far are returned.
     static Json* select(const std::string& table, const std::string& condition, const std::string& columns);
 
-    // Runs `work` with `name` as the current database (opened with the key when `useKey`), then
-    // makes "main.db" (with the key) current again, whether `work` found anything or not. The
-    // current connection is closed first.
-    static void useDatabase(const std::string& name, bool useKey, const std::function<void()>& work);
+    // Runs `work` with `name` as the current database (opened with the key when `useKey`, as
+    // `mode` says), then makes "main.db" (with the key, never created) current again, whether
+    // `work` found anything or not; when `name` cannot be opened, `work` runs without a
+    // connection. The current connection is closed first.
+    static void useDatabase(const std::string& name, bool useKey, OpenMode mode,
+                            const std::function<void()>& work);
+    static void useDatabase(const std::string& name, bool useKey, const std::function<void()>& work) {
+        useDatabase(name, useKey, OpenMode::CreateIfMissing, work);
+    }
 
     // Diagnostics: `observer` (when set) receives the text of every statement before it runs on
     // the current connection. Pass an empty function to stop.

@@ -2,6 +2,7 @@
 
 #include "data/KRSQLiteUtil.h"
 #include "data/RecordSupport.h"
+#include "engine/base/Log.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/CharacterPositionData.h"
@@ -12,16 +13,29 @@
 #include "story/StoryMasterData.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 MasterDataManager* MasterDataManager::s_pInstance = nullptr;
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr selectAll(const std::string& table) {
     return JsonPtr(KRSQLiteUtil::select(table, "", "*"));
+}
+
+// The whole units of a store price given in millionths, truncated; false when they do not fit
+// an int (or are no number at all), where the conversion would be undefined.
+bool wholeUnitsOfMicros(double micros, int& units) {
+    const double whole = std::trunc(micros / 1000000.0);
+    if (!(whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max())) {
+        return false;
+    }
+    units = static_cast<int>(whole);
+    return true;
 }
 
 bool isTransAvailable() {
@@ -109,8 +123,7 @@ void MasterDataManager::clearEpisodes() {
 }
 
 void MasterDataManager::clearCharacters() {
-    for (auto& [id, character] : m_characters) {
-        (void)id;
+    for ([[maybe_unused]] auto& [id, character] : m_characters) {
         delete character;
     }
     m_characters.clear();
@@ -143,7 +156,7 @@ void MasterDataManager::loadCharacterMasterData() {
     if (!isTransAvailable()) {
         return;
     }
-    KRSQLiteUtil::useDatabase("en.db", true, [this] {
+    KRSQLiteUtil::useDatabase("en.db", true, KRSQLiteUtil::OpenMode::ExistingOnly, [this] {
         JsonPtr rows = selectAll("characters");
         for (const Json* row = rows ? rows->getChild() : nullptr; row; row = row->getNext()) {
             if (CharacterMasterData* character =
@@ -155,7 +168,7 @@ void MasterDataManager::loadCharacterMasterData() {
 }
 
 void MasterDataManager::loadI18nData() {
-    KRSQLiteUtil::useDatabase("i18n.db", false, [this] {
+    KRSQLiteUtil::useDatabase("i18n.db", false, KRSQLiteUtil::OpenMode::ExistingOnly, [this] {
         m_messages.clear();
         m_messageIndex.clear();
         JsonPtr rows = selectAll("messages");
@@ -196,7 +209,7 @@ void MasterDataManager::loadSceneMasterData(int storyId) {
 // chapter. A chapter with several variants has several English stories: the one carrying the
 // main story's id is the variant's own, otherwise the first is taken.
 void MasterDataManager::loadEnglishPages(StoryMasterData* story) {
-    KRSQLiteUtil::useDatabase("en.db", true, [story] {
+    KRSQLiteUtil::useDatabase("en.db", true, KRSQLiteUtil::OpenMode::ExistingOnly, [story] {
         JsonPtr stories(KRSQLiteUtil::select("stories",
                                              "WHERE episode_id = " + std::to_string(story->getEpisodeId()) +
                                                  " AND chapter_id = " + std::to_string(story->getChapterId()),
@@ -307,10 +320,16 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
                 continue;
             }
             const std::string productId = record::readString(detail.get(), "productId");
+            int price = 0;
+            const double micros = record::readDouble(detail.get(), "price_amount_micros", 0.0);
+            if (!wholeUnitsOfMicros(micros, price)) {
+                engine::logWarning("data", "store detail of %s has a price out of range (%g micros); refused",
+                                   productId.c_str(), micros);
+                continue;
+            }
             for (Product& product : m_products) {
                 if (product.productId == productId) {
-                    product.price = static_cast<int>(
-                        record::readDouble(detail.get(), "price_amount_micros", 0.0) / 1000000.0);
+                    product.price = price;
                     product.currency = record::readString(detail.get(), "price_currency_code");
                     product.storeDetail = text;
                 }

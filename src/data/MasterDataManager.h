@@ -85,7 +85,8 @@ public:
     // The store's answer: one detail text (JSON) per product. Except on the platform code "3",
     // each detail whose "productId" matches a product sets its price ("price_amount_micros" /
     // 1,000,000, truncated), currency ("price_currency_code") and store detail. Details that do
-    // not parse are skipped. Afterwards the products count as ready.
+    // not parse are skipped, and so are those whose price does not fit an int (one line on
+    // standard error; the product keeps what it had). Afterwards the products count as ready.
     void applyProductDetails(const std::vector<std::string>& details, const std::string& platformCode);
     bool isProductsReady() const { return m_productsReady; }
 

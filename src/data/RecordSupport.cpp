@@ -76,7 +76,7 @@ void forEachInList(const engine::Json* item, const char* key,
     if (!member) {
         return;
     }
-    std::unique_ptr<engine::Json> parsed;
+    engine::JsonPtr parsed;
     const engine::Json* list = member;
     if (member->isString()) {
         parsed.reset(engine::Json::parse(member->getStringView()));

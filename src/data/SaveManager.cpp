@@ -44,8 +44,7 @@ void SaveManager::_finalize() {}
 void SaveManager::_destroy() {}
 
 UserSaveData* SaveManager::getUserSaveData(int episodeId) const {
-    std::unique_ptr<Json> json(
-        Json::parse(KRLocalDataManager::getInstance()->getStringForKey(slotKey(episodeId))));
+    engine::JsonPtr json(Json::parse(KRLocalDataManager::getInstance()->getStringForKey(slotKey(episodeId))));
     if (!json || !json->isObject()) {
         return nullptr;
     }

@@ -25,7 +25,7 @@ UserDataManager* UserDataManager::s_pInstance = nullptr;
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 const char* const kStatusKey = "USER_STATUS_DATA";
 const char* const kUserDatabase = "user.db";
@@ -36,12 +36,16 @@ bool hasRows(const Json* list) {
 
 // Rewrites a table of "user.db" from a list of rows: dropped, then created and filled from the
 // rows when there are any.
+// One transaction from the drop to the last row, so that a crash part way leaves the previous
+// table on disk rather than an empty one.
 void rewriteTable(const std::string& table, const Json* rows) {
+    KRSQLiteUtil::beginTransaction();
     KRSQLiteUtil::dropTable(table);
     if (hasRows(rows)) {
         KRSQLiteUtil::createTable(table, rows);
         KRSQLiteUtil::insert(table, rows);
     }
+    KRSQLiteUtil::commitTransaction();
 }
 
 }  // namespace

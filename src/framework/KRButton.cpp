@@ -242,17 +242,11 @@ void KRButton::update(float) {
 void KRButton::onEnter() {
     engine::Node::onEnter();
     _removeTouchListener();
-    m_touchListener = engine::EventListenerTouchOneByOne::create();
+    m_touchListener =
+        engine::EventListenerTouchOneByOne::create(this, &KRButton::_onTouchBegan, &KRButton::_onTouchMoved,
+                                                   &KRButton::_onTouchEnded, &KRButton::_onTouchCancelled);
     if (m_touchListener != nullptr) {
         m_touchListener->retain();
-        m_touchListener->onTouchBegan = [this](engine::Touch* t, engine::Event* e) {
-            return _onTouchBegan(t, e);
-        };
-        m_touchListener->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { _onTouchMoved(t, e); };
-        m_touchListener->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { _onTouchEnded(t, e); };
-        m_touchListener->onTouchCancelled = [this](engine::Touch* t, engine::Event* e) {
-            _onTouchCancelled(t, e);
-        };
         m_touchListener->setSwallowTouches(false);
         dispatcher()->addEventListenerWithSceneGraphPriority(m_touchListener, this);
     }

@@ -90,17 +90,14 @@ void KRLayer::enableTouch(int priority) {
         m_touchListener->release();
         m_touchListener = nullptr;
     }
-    m_touchListener = engine::EventListenerTouchOneByOne::create();
+    // Through the virtual handlers, so that a subclass's overrides take the touches.
+    m_touchListener =
+        engine::EventListenerTouchOneByOne::create(this, &KRLayer::onTouchBegan, &KRLayer::onTouchMoved,
+                                                   &KRLayer::onTouchEnded, &KRLayer::onTouchCancelled);
     if (m_touchListener == nullptr) {
         return;
     }
     m_touchListener->retain();
-    m_touchListener->onTouchBegan = [this](engine::Touch* t, engine::Event* e) { return onTouchBegan(t, e); };
-    m_touchListener->onTouchMoved = [this](engine::Touch* t, engine::Event* e) { onTouchMoved(t, e); };
-    m_touchListener->onTouchEnded = [this](engine::Touch* t, engine::Event* e) { onTouchEnded(t, e); };
-    m_touchListener->onTouchCancelled = [this](engine::Touch* t, engine::Event* e) {
-        onTouchCancelled(t, e);
-    };
     m_touchListener->setSwallowTouches(false);
     if (priority != 0) {
         dispatcher()->addEventListenerWithFixedPriority(m_touchListener, priority);

@@ -18,16 +18,7 @@ namespace kestro {
 // autorelease pool. Null when allocation or initialisation fails.
 template <class T>
 T* createLayoutNode() {
-    T* node = new (std::nothrow) T();
-    if (node == nullptr) {
-        return nullptr;
-    }
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return engine::autoreleased(new (std::nothrow) T(), &T::init);
 }
 
 // Base of every layout class: screens, popups, the button and slider widgets, character sprites

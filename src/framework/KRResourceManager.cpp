@@ -212,7 +212,7 @@ engine::Node* KRResourceManager::createNodeFromResource(const char* file, const 
         engine::logMessage(engine::LogLevel::Error, "layout " + name, "not loaded into the layout cache");
         return nullptr;
     }
-    engine::LayoutReader reader(engine::NodeLoaderLibrary::getShared());
+    engine::LayoutReader reader(engine::NodeLoaderLibrary::getInstance());
     reader.setRootPath("");
     return reader.readNodeGraphFromData(reinterpret_cast<const uint8_t*>(data->data()), data->size(), nullptr,
                                         engine::Director::getInstance()->getWinSize(), name);

@@ -38,15 +38,11 @@ bool KRSceneManager::create() {
     if (s_pInstance != nullptr) {
         return true;
     }
-    auto* manager = new (std::nothrow) KRSceneManager();
+    KRSceneManager* manager =
+        engine::autoreleased(new (std::nothrow) KRSceneManager(), &KRSceneManager::init);
     if (manager == nullptr) {
         return false;
     }
-    if (!manager->init()) {
-        delete manager;
-        return false;
-    }
-    manager->autorelease();
     manager->retain();
     s_pInstance = manager;
     manager->_init();

@@ -19,46 +19,35 @@ constexpr int kNormalColours = 1;
 
 }  // namespace
 
-template <class Initialise>
-KRTransition* KRTransition::_make(Initialise initialise) {
-    auto* sprite = new (std::nothrow) KRTransition();
-    if (sprite == nullptr) {
-        return nullptr;
-    }
-    if (!initialise(sprite)) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
-
 KRTransition* KRTransition::create() {
-    return _make([](KRTransition* sprite) { return sprite->init(); });
+    return engine::autoreleased(new (std::nothrow) KRTransition(), &KRTransition::init);
 }
 
 KRTransition* KRTransition::create(const std::string& file) {
-    return _make([&file](KRTransition* sprite) { return sprite->initWithFile(file); });
+    return engine::autoreleased(new (std::nothrow) KRTransition(),
+                                [&file](KRTransition* sprite) { return sprite->initWithFile(file); });
 }
 
 KRTransition* KRTransition::create(const std::string& file, const engine::Rect& rect) {
-    return _make([&](KRTransition* sprite) {
+    return engine::autoreleased(new (std::nothrow) KRTransition(), [&](KRTransition* sprite) {
         engine::Texture2D* texture = engine::TextureCache::getInstance()->addImage(file);
         return texture != nullptr && sprite->initWithTexture(texture, rect);
     });
 }
 
 KRTransition* KRTransition::createWithTexture(engine::Texture2D* texture) {
-    return _make(
-        [texture](KRTransition* sprite) { return sprite->initWithTexture(texture, engine::Rect::ZERO); });
+    return engine::autoreleased(new (std::nothrow) KRTransition(), [texture](KRTransition* sprite) {
+        return sprite->initWithTexture(texture, engine::Rect::ZERO);
+    });
 }
 
 KRTransition* KRTransition::createWithSpriteFrame(engine::SpriteFrame* frame) {
-    return _make([frame](KRTransition* sprite) { return sprite->initWithSpriteFrame(frame); });
+    return engine::autoreleased(new (std::nothrow) KRTransition(),
+                                [frame](KRTransition* sprite) { return sprite->initWithSpriteFrame(frame); });
 }
 
 KRTransition* KRTransition::createWithSpriteFrameName(const std::string& name) {
-    return _make([&name](KRTransition* sprite) {
+    return engine::autoreleased(new (std::nothrow) KRTransition(), [&name](KRTransition* sprite) {
         engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
         return frame != nullptr && sprite->initWithSpriteFrame(frame);
     });

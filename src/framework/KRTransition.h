@@ -58,10 +58,6 @@ protected:
     ~KRTransition() override;
 
 private:
-    // The create() pattern with the sprite initialisation `initialise(sprite) -> bool`.
-    template <class Initialise>
-    static KRTransition* _make(Initialise initialise);
-
     // Attaches a new program state of the cached program `name`; false when it is not cached.
     bool _attachProgram(const char* name);
     void _setTexture(engine::Texture2D* texture);

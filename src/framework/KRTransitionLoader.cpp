@@ -16,11 +16,7 @@ uint8_t byteOf(int64_t value) {
 }  // namespace
 
 KRTransitionLoader* KRTransitionLoader::create() {
-    auto* loader = new (std::nothrow) KRTransitionLoader();
-    if (loader != nullptr) {
-        loader->autorelease();
-    }
-    return loader;
+    return engine::autoreleased(new (std::nothrow) KRTransitionLoader());
 }
 
 engine::Node* KRTransitionLoader::createNode(engine::Node*, engine::LayoutReader*) {

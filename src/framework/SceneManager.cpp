@@ -16,10 +16,14 @@
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
 #include "shop/GetRubyUI.h"
+#include "story/Character.h"
+#include "story/ChoiceItem.h"
 #include "story/EndingTitle.h"
 #include "story/EpisodeTitle.h"
 #include "story/GameMain.h"
+#include "story/GameText.h"
 #include "story/LabelAttributedBMFontLoader.h"
+#include "story/QuestionUI.h"
 
 namespace {
 
@@ -59,15 +63,19 @@ void SceneManager::_finalize() {
 void SceneManager::_registerLoaders() {
     // Layouts that use the engine's slider class, "CCControlSlider", keep the engine's loader: it
     // sets the background, progress and thumb frames and lays the slider out again after each.
-    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
+    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
+    library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
     library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
+    library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("EndingTitle", engine::GenericNodeLoader<EndingTitle>::create());
     library->registerNodeLoader("EpisodeTitle", engine::GenericNodeLoader<EpisodeTitle>::create());
+    library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }

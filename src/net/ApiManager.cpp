@@ -13,6 +13,7 @@
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "engine/net/HttpResponse.h"
+#include "engine/scene/Layer.h"
 #include "framework/KRNode.h"
 #include "framework/KRSceneManager.h"
 #include "framework/KRUIManager.h"
@@ -158,7 +159,7 @@ bool ApiManager::_init() {
     KRRequestManager::s_pInstance->setListener(this);
     _oauthInit();
     m_silentTags = {kUserStatusUpdateTag, kQuestionChoiceTag, kStoryCompleteTag};
-    const engine::Config& settings = engine::Config::shared();
+    const engine::Config& settings = engine::Config::getInstance();
     m_serverHost = settings.get("KESTRO_SERVER_HOST");
     m_bannerHost = settings.get("KESTRO_BANNER_HOST");
     m_updateUrl = settings.get("KESTRO_UPDATE_URL");
@@ -243,12 +244,15 @@ void ApiManager::oauthResponse(const char* body, int) {
 void ApiManager::oauthErrorResponse(const char*, const char* body, int code) {
     engine::JsonPtr answer(code == 200 ? Json::parse(text(body)) : nullptr);
     const int status = answer ? record::readInt(answer.get(), "status", 2) : 0;
-    if (answer && answer->isObject() && (status == 2 || status == 100)) {
+    // The next attempt waits for the player to read the server's message. Without a screen to
+    // show it on it is repeated like a silent failure, not at once (which would ask the server
+    // again and again without a pause).
+    if (answer && answer->isObject() && (status == 2 || status == 100) &&
         showPopup(answer->getString("title"), answer->getString("message"), [] {
             if (s_pInstance) {
                 s_pInstance->oauthRequest();
             }
-        });
+        })) {
         return;
     }
     scheduleOauthRetry();
@@ -399,7 +403,7 @@ void ApiManager::apiErrorResponse(const char* tag, const char* body, int code) {
         if (isSilentTag(name)) {
             fail();
         } else {
-            showPopup("", i18n(kDefaultErrorKey), fail);
+            showFailurePopup("", i18n(kDefaultErrorKey), fail);
         }
         return;
     }
@@ -414,12 +418,12 @@ void ApiManager::apiErrorResponse(const char* tag, const char* body, int code) {
         if (!isWebPage(url)) {
             url = m_updateUrl;
         }
-        showPopup("", i18n(kForceUpdateKey), [url, fail] {
+        showFailurePopup("", i18n(kForceUpdateKey), [url, fail] {
             KRWebUtil::openUrl(url);
             fail();
         });
     } else if (status == 100 || (status == 2 && !answer->getString("message").empty())) {
-        showPopup(answer->getString("title"), answer->getString("message"), fail);
+        showFailurePopup(answer->getString("title"), answer->getString("message"), fail);
     } else {
         fail();
     }
@@ -429,14 +433,25 @@ void ApiManager::failUnusableAnswer(const std::string& tag) {
     apiErrorResponse(tag.c_str(), "", engine::HttpResponse::kNoAnswer);
 }
 
-void ApiManager::showPopup(const std::string& title, const std::string& message,
-                           std::function<void()> first) {
+bool ApiManager::showPopup(const std::string& title, const std::string& message,
+                           const std::function<void()>& first) {
     if (!SceneManager::s_pInstance || !kestro::KRUIManager::s_pInstance) {
-        // No screen to show it on (a tool without UI): the caller still hears of the failure.
-        first();
-        return;
+        return false;
     }
-    SceneManager::s_pInstance->openOneButtonPopup(title.c_str(), message.c_str(), std::move(first), [] {});
+    // A popup whose layout could not be built shows nothing and would never call back.
+    const engine::Layer* dialogs = kestro::KRUIManager::s_pInstance->getDialogLayer();
+    const size_t before = dialogs->getChildrenCount();
+    SceneManager::s_pInstance->openOneButtonPopup(title.c_str(), message.c_str(), first, [] {});
+    return dialogs->getChildrenCount() > before;
+}
+
+// The failure policy's popups: without one (no screen, or no popup layout) the caller hears of
+// the failure at once rather than never.
+void ApiManager::showFailurePopup(const std::string& title, const std::string& message,
+                                  const std::function<void()>& fail) {
+    if (!showPopup(title, message, fail)) {
+        fail();
+    }
 }
 
 bool ApiManager::isSilentTag(const std::string& tag) const {
@@ -653,7 +668,7 @@ void ApiManager::requestBannerUrl(Callback success, Callback failed) {
                               ",\"os_type\":" + platformNumber() +
                               ",\"lang_id\":" + std::to_string(UserDataManager::getLangId()) + "}}";
     network->setPostParam("api", query.c_str());
-    network->sendRequest((m_bannerHost + "/api").c_str(), kBannerTag, engine::HttpRequest::Type::POST,
+    network->sendRequest((m_bannerHost + "/api").c_str(), kBannerTag, engine::HttpRequest::Type::Post,
                          [success, failed](const char*, const char* body, int) {
                              engine::JsonPtr answer(Json::parse(text(body)));
                              const Json* list = answer ? answer->getMember("responseList") : nullptr;

@@ -184,7 +184,10 @@ private:
     Callback failedFuncOf(const std::string& tag);
     // An answer that cannot be used: the network-failure branch of the error policy.
     void failUnusableAnswer(const std::string& tag);
-    void showPopup(const std::string& title, const std::string& message, std::function<void()> first);
+    // A one-button popup with an empty second callback; false when none could be shown.
+    bool showPopup(const std::string& title, const std::string& message, const std::function<void()>& first);
+    void showFailurePopup(const std::string& title, const std::string& message,
+                          const std::function<void()>& fail);
     void scheduleOauthRetry();
 
     // Queues items and sends them as one list.

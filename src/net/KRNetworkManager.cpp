@@ -136,7 +136,7 @@ void KRNetworkManager::downloadImage(const char* url, const char* fileName,
         return;
     }
     request->setUrl(url ? url : "");
-    request->setRequestType(engine::HttpRequest::Type::GET);
+    request->setRequestType(engine::HttpRequest::Type::Get);
     request->setResponseCallback([name, completion](engine::HttpClient*, engine::HttpResponse* response) {
         if (!response->isSucceed()) {
             return;
@@ -161,7 +161,7 @@ void KRNetworkManager::downloadImage(const char* url, std::function<void(engine:
     }
     std::string address = url ? url : "";
     request->setUrl(address);
-    request->setRequestType(engine::HttpRequest::Type::GET);
+    request->setRequestType(engine::HttpRequest::Type::Get);
     request->setResponseCallback([address, callback](engine::HttpClient*, engine::HttpResponse* response) {
         if (!response->isSucceed() || !callback) {
             return;

@@ -1,9 +1,13 @@
 // src/net: the game's server communication. KRNetworkManager builds every HTTP request (headers
 // and form fields, the engine's asynchronous HTTP client underneath) and downloads files;
-// KROAuthObject signs requests with OAuth 1.0 HMAC-SHA1 through the platform's crypto plug-in.
-// Every callback runs on the engine's main thread. Depends on the engine's net, storage, render
-// (downloaded images) and base, on src/data (the scratch arena) and src/platform (the crypto
-// plug-in).
+// KROAuthObject signs requests with OAuth 1.0 HMAC-SHA1 through the platform's crypto plug-in;
+// KRRequestManager sends signed request lists and keeps a status per tag; ApiManager is the
+// catalogue of server operations over it, with the request items (ApiBase and its subclasses),
+// the update handlers that feed src/data and the error policy's popups; DownloadManager keeps
+// the banner of the main menu. Every callback runs on the engine's main thread. Depends on the
+// engine's net, storage, render (downloaded images), actions and base, on src/data (the scratch
+// arena, the data managers), src/framework (popups, the retry action) and src/platform (the
+// plug-ins).
 #pragma once
 
 #include "engine/base/Ref.h"

@@ -69,13 +69,13 @@ void KROAuthObject::_clear() {
 }
 
 void KROAuthObject::setConsumerFromSettings() {
-    const engine::Config& config = engine::Config::shared();
+    const engine::Config& config = engine::Config::getInstance();
     m_consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
     m_consumerSecret = config.get("KESTRO_OAUTH_CONSUMER_SECRET");
 }
 
 KROAuthObject::ParamMap KROAuthObject::generateOAuthParam() {
-    m_timestamp = static_cast<int32_t>(std::time(nullptr));
+    m_timestamp = static_cast<int32_t>(m_now ? m_now() : static_cast<long long>(std::time(nullptr)));
     m_nonce = CreateRondomString(40);
     ParamMap param;
     param["oauth_consumer_key"] = m_consumerKey;

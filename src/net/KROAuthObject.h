@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -51,6 +52,10 @@ public:
     const std::string& getToken() const { return m_token; }
     bool hasTokenSecret() const { return !m_tokenSecret.empty(); }
 
+    // The clock of the timestamps, in seconds since 1970; tests set their own. An empty function
+    // restores the system clock.
+    void setTimeSource(std::function<long long()> now) { m_now = std::move(now); }
+
     // The six protocol parameters of a new request; records its nonce and timestamp.
     ParamMap generateOAuthParam();
     // The nonce and timestamp of the last generated parameters.
@@ -88,6 +93,7 @@ private:
     std::string m_tokenSecret;
     std::string m_nonce;
     int32_t m_timestamp;
+    std::function<long long()> m_now;
 };
 
 }  // namespace kestro

@@ -103,7 +103,7 @@ void KRRequestManager::send(const std::string& url, const std::string& tag) {
         m_oauth->generateOAuthParam(), network->getHeaderParams(), network->getPostParams());
     network->setHeaderParam("Authorization", authorization.c_str());
     network->sendRequest(
-        url.c_str(), tag.c_str(), engine::HttpRequest::Type::POST,
+        url.c_str(), tag.c_str(), engine::HttpRequest::Type::Post,
         [](const char* answerTag, const char* body, int code) {
             if (s_pInstance) {
                 s_pInstance->apiResponse(answerTag, body, code);

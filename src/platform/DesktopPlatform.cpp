@@ -98,7 +98,7 @@ bool DesktopPlatform::start() {
                          jar.c_str());
         return false;
     }
-    const engine::Config& config = engine::Config::shared();
+    const engine::Config& config = engine::Config::getInstance();
     for (const char* key : kPluginSettings) {
         setSetting(key, config.get(key));
     }

@@ -51,8 +51,7 @@ void CharacterMasterData::_clear() {
 }
 
 void CharacterMasterData::_destroy() {
-    for (auto& [id, position] : m_positionMap) {
-        (void)id;
+    for ([[maybe_unused]] auto& [id, position] : m_positionMap) {
         delete position;
     }
     m_positionMap.clear();

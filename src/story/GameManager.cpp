@@ -20,6 +20,7 @@
 #include "story/StoryMasterData.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 GameManager* GameManager::s_pInstance = nullptr;
@@ -208,7 +209,7 @@ SceneMasterData* GameManager::_getPage(int pageId) const {
 
 int GameManager::_getNextPageId(int pageId) const {
     const std::vector<SceneMasterData*>& pages = _getPages();
-    if (findPage(pages, pageId + 1)) {
+    if (pageId < INT_MAX && findPage(pages, pageId + 1)) {
         return pageId + 1;
     }
     int next = 0;
@@ -257,7 +258,7 @@ void GameManager::_makeQuestionList(int questionPageId) {
         if (isKind(page, SceneMasterData::kSceneTypeChoice) && depth == questionDepth) {
             QuestionData answer;
             answer.text = getText(page);
-            answer.nextPageId = id + 1;
+            answer.nextPageId = id < INT_MAX ? id + 1 : id;
             answer.choicePageId = id;
             answer.ruby = page->getRuby();
             answer.billingId = page->getBillingId();
@@ -804,6 +805,7 @@ void GameManager::setTextSize(int size) {
 void GameManager::setTransLang(int language) {
     m_transLang = language;
     KRLocalDataManager::getInstance()->setIntegerForKey(kTransLangKey, language);
+    _relabelAnswers();
 }
 
 void GameManager::nextTransLang() {
@@ -811,8 +813,15 @@ void GameManager::nextTransLang() {
         return;
     }
     m_transLang = m_transLang == 1 ? 2 : 1;
+    _relabelAnswers();
     setRestartDisplay(true);
     m_loadState = kLoadStateReady;
+}
+
+void GameManager::_relabelAnswers() {
+    for (QuestionData& answer : m_questionList) {
+        answer.text = getText(_getPage(answer.choicePageId));
+    }
 }
 
 std::string GameManager::replaceNamePlaceholders(const std::string& text) {

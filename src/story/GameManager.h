@@ -240,10 +240,11 @@ public:
     void setTransAvailable(bool available) { m_transAvailable = available; }
     // The translation language: 1 shows the primary text, 2 the translation (default 2).
     int getTransLang() const { return m_transLang; }
-    // Sets the language and stores it under "TRANS_LANG_KEY".
+    // Sets the language and stores it under "TRANS_LANG_KEY". The open question's answers take
+    // the new language too.
     void setTransLang(int language);
-    // Switches between languages 1 and 2 without storing it and has the player show the current
-    // page again; other values are left alone.
+    // Switches between languages 1 and 2 without storing it (the answers of an open question
+    // with it) and has the player show the current page again; other values are left alone.
     void nextTransLang();
 
     // `text` with every "[namae]" replaced by the player's first name, then every "[myouji]" by
@@ -292,6 +293,8 @@ private:
     // answers when it is a question.
     void _setCurrentPage(int pageId, bool append);
     void _makeQuestionList(int questionPageId);
+    // The answers' labels again, in the language now chosen.
+    void _relabelAnswers();
     // The page an answer leads to: its branch, or the question's branch end for an empty branch.
     int _getAnswerTarget(const QuestionData& answer) const;
     // Restores a position of the story from a page history (`savedPageId` 0 when unknown).

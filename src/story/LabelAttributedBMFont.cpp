@@ -43,12 +43,7 @@ std::string replace(const std::string& text, const std::string& find, const std:
 }
 
 LabelAttributedBMFont* LabelAttributedBMFont::create() {
-    auto* label = new (std::nothrow) LabelAttributedBMFont();
-    if (label != nullptr && !label->init()) {
-        label->release();
-        return nullptr;
-    }
-    return engine::autoreleased(label);
+    return engine::autoreleased(new (std::nothrow) LabelAttributedBMFont(), &LabelAttributedBMFont::init);
 }
 
 LabelAttributedBMFont* LabelAttributedBMFont::createWithBMFont(const std::string& fntFile,
@@ -63,17 +58,15 @@ LabelAttributedBMFont* LabelAttributedBMFont::createWithBMFont(const std::string
                                                                const std::vector<std::string>& pages,
                                                                engine::TextHAlignment, float maxLineWidth,
                                                                const engine::Vec2& imageOffset) {
-    auto* label = new (std::nothrow) LabelAttributedBMFont();
-    if (label == nullptr) {
-        return nullptr;
+    LabelAttributedBMFont* label =
+        engine::autoreleased(new (std::nothrow) LabelAttributedBMFont(), [&](LabelAttributedBMFont* created) {
+            return created->init() && created->setBMFontFilePath(fntFile, imageOffset);
+        });
+    if (label) {
+        label->setMaxLineWidth(maxLineWidth);
+        label->initWithPages(pages);
     }
-    if (!label->init() || !label->setBMFontFilePath(fntFile, imageOffset)) {
-        label->release();
-        return nullptr;
-    }
-    label->setMaxLineWidth(maxLineWidth);
-    label->initWithPages(pages);
-    return engine::autoreleased(label);
+    return label;
 }
 
 LabelAttributedBMFont::LabelAttributedBMFont() {

@@ -67,7 +67,7 @@ protected:
     Label* text(const std::string& string, float size, const Color3B& color, const Vec2& position,
                 const Vec2& anchor = Vec2(0.5f, 0.5f), float width = 0) {
         Label* label =
-            Label::createWithTTF(engine::TTFConfig{kFont, size}, string, TextHAlignment::LEFT, width);
+            Label::createWithTTF(engine::TTFConfig{kFont, size}, string, TextHAlignment::Left, width);
         label->setColor(color);
         label->setAnchorPoint(anchor);
         label->setPosition(position);

@@ -157,11 +157,11 @@ TEST_F(FontGeneratorTest, GeneratedFontLaysOutJapaneseLikeTheTrueTypeFont) {
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->getPageCount(), result.pageFiles.size());
 
-    Label* bitmap = Label::createWithBMFont(options.outputPath, kPrologue, TextHAlignment::LEFT, 540);
+    Label* bitmap = Label::createWithBMFont(options.outputPath, kPrologue, TextHAlignment::Left, 540);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_TRUE(bitmap->isBitmapFont());
     Label* trueType =
-        Label::createWithTTF(engine::TTFConfig{kGameFont, 30}, kPrologue, TextHAlignment::LEFT, 540);
+        Label::createWithTTF(engine::TTFConfig{kGameFont, 30}, kPrologue, TextHAlignment::Left, 540);
     ASSERT_NE(trueType, nullptr);
 
     EXPECT_GE(bitmap->getStringNumLines(), 4);  // the first line wraps at 540 pixels

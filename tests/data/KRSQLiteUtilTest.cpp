@@ -12,7 +12,7 @@
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr parse(const std::string& text) {
     return JsonPtr(Json::parse(text));
@@ -211,13 +211,13 @@ TEST_F(KRSQLiteUtilTest, KeyedFileIsUnreadableWithoutTheKey) {
     EXPECT_EQ(selectAll("t"), nullptr);
     KRSQLiteUtil::destroy();
 
-    const std::string phrase = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
-    engine::Config::shared().set("KESTRO_DB_PASSPHRASE", "00000000000000000000000000000000");
+    const std::string phrase = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
+    engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", "00000000000000000000000000000000");
     ASSERT_TRUE(KRSQLiteUtil::init("user.db", true));
     EXPECT_EQ(selectAll("t"), nullptr);
     KRSQLiteUtil::insert("t", std::vector<KRSQLiteUtil::Row>{{{"a", "3"}}});  // fails quietly
     KRSQLiteUtil::destroy();
-    engine::Config::shared().set("KESTRO_DB_PASSPHRASE", phrase);
+    engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", phrase);
 
     ASSERT_TRUE(KRSQLiteUtil::init("user.db", true));
     rows = selectAll("t");

@@ -18,8 +18,7 @@ inline void writeTable(const std::string& name, bool useKey, const std::string& 
     KRSQLiteUtil::init(name, useKey);
     KRSQLiteUtil::dropTable(table);
     std::vector<std::string> columns;
-    for (const auto& [column, value] : rows.front()) {
-        (void)value;
+    for ([[maybe_unused]] const auto& [column, value] : rows.front()) {
         columns.push_back(column);
     }
     KRSQLiteUtil::createTable(table, columns);
@@ -162,7 +161,7 @@ inline void writeMessages() {
 
 // The marker of the current database ("main", "en", ...), or "" when none can be read.
 inline std::string currentDatabase() {
-    std::unique_ptr<Json> rows(KRSQLiteUtil::select("marker", "", "*"));
+    engine::JsonPtr rows(KRSQLiteUtil::select("marker", "", "*"));
     return rows && rows->getChild() ? rows->getChild()->getString("file") : std::string();
 }
 

@@ -1,6 +1,7 @@
 #include "data/MasterDataManager.h"
 
 #include "MasterDataFixture.h"
+#include "engine/base/Log.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/CharacterPositionData.h"
@@ -12,11 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr parse(const std::string& text) {
     return JsonPtr(Json::parse(text));
@@ -189,6 +191,22 @@ TEST_F(MasterDataManagerTest, EnglishTextsOnlyWithATranslation) {
     EXPECT_EQ(fixture::currentDatabase(), "main");
 }
 
+TEST_F(MasterDataManagerTest, MissingShippedDatabasesAreNotCreated) {
+    // The translation flag says "en.db" ships, but the file is not there (and neither is the
+    // message database): reading them must leave nothing behind that a later start would take
+    // for a real, empty database.
+    GameManager::getInstance()->setTransAvailable(true);
+    std::filesystem::remove(staticGetPath("i18n.db"));
+    m_master->loadMasterData();
+    m_master->loadSceneMasterData(201);
+    EXPECT_EQ(fixture::currentDatabase(), "main");
+    EXPECT_FALSE(enDatabaseExists());
+    EXPECT_FALSE(std::filesystem::exists(staticGetPath("i18n.db")));
+    EXPECT_EQ(m_master->getCharacterMasterData(2)->getEnNickname(), "");
+    ASSERT_EQ(m_master->getStory(201)->getSceneList().size(), 3u);
+    EXPECT_EQ(m_master->getStory(201)->getSceneList()[0]->getEn(), "");
+}
+
 // The variants of one chapter share its episode and chapter: each takes the English story that
 // carries its own id, and a variant without one the first English story of the chapter.
 TEST_F(MasterDataManagerTest, EachVariantTakesTheEnglishStoryOfItsOwnId) {
@@ -269,6 +287,44 @@ TEST_F(MasterDataManagerTest, ProductsAndStoreDetails) {
     EXPECT_TRUE(m_master->isProductsReady());
     m_master->applyProductDetails({detail120}, "3");
     EXPECT_EQ(m_master->getProduct("ruby_120").price, 0);
+}
+
+TEST_F(MasterDataManagerTest, PricesOutsideTheIntegerRangeAreRefused) {
+    JsonPtr list = parse(R"([{"product_id":"ruby_120","asset_num":120}])");
+    m_master->responseShopData(list.get());
+    const std::string good =
+        R"({"productId":"ruby_120","price_amount_micros":120000000,"price_currency_code":"JPY"})";
+    auto detail = [](const std::string& micros) {
+        return R"({"productId":"ruby_120","price_amount_micros":)" + micros +
+               R"(,"price_currency_code":"USD"})";
+    };
+    struct Case {
+        std::string micros;
+        int price;  // 120: refused, the earlier detail stands
+    };
+    const Case cases[] = {
+        {"2147483647999999", INT_MAX},
+        {"-2147483648000000", INT_MIN},
+        {"2147483648000000", 120},
+        {"1e16", 120},
+        {"-1e16", 120},
+        {"\"1e400\"", 120},
+        {"\"nan\"", 120},
+        {"\"-inf\"", 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.micros);
+        m_master->applyProductDetails({good}, "1");
+        engine::LogCapture log;
+        m_master->applyProductDetails({detail(c.micros)}, "1");
+        const MasterDataManager::Product product = m_master->getProduct("ruby_120");
+        EXPECT_EQ(product.price, c.price);
+        const bool refused = c.price == 120;
+        EXPECT_EQ(product.currency, refused ? "JPY" : "USD");
+        EXPECT_EQ(product.storeDetail, refused ? good : detail(c.micros));
+        EXPECT_EQ(log.contains("ruby_120"), refused);
+        EXPECT_TRUE(m_master->isProductsReady());
+    }
 }
 
 TEST_F(MasterDataManagerTest, ExchangeItems) {

@@ -108,7 +108,7 @@ TEST_F(SaveManagerTest, ServerSavesAndTheEpisodePoint) {
     ASSERT_TRUE(UserDataManager::create());
     UserDataManager* user = UserDataManager::getInstance();
     EXPECT_EQ(user->getEpisodePoint(3), 0);
-    std::unique_ptr<Json> list(Json::parse(
+    engine::JsonPtr list(Json::parse(
         R"([{"episode_id":"3","chapter_id":"5","page_id":"1","point":"45","page_list":[]},{"episode_id":4,"point":2}])"));
     user->responseUserSaveData(list.get());
     EXPECT_EQ(user->getEpisodePoint(3), 45);

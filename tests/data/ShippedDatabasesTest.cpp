@@ -53,7 +53,7 @@ TEST_F(ShippedDatabasesTest, CopiesAllThreeAndOpensMainWithItsKey) {
     for (const char* name : {"main.db", "en.db", "i18n.db"}) {
         EXPECT_EQ(readFile(staticGetPath(name)), packaged(name)) << name;
     }
-    std::unique_ptr<Json> rows(KRSQLiteUtil::select("marker", "", "*"));
+    engine::JsonPtr rows(KRSQLiteUtil::select("marker", "", "*"));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->toString(), R"([{"file":"main"}])");
 }

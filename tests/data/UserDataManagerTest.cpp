@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr parse(const std::string& text) {
     JsonPtr json(Json::parse(text));
@@ -202,6 +204,47 @@ TEST_F(UserDataManagerTest, PageRecordsPersistAndAnswerQueries) {
     EXPECT_EQ(fixture::currentDatabase(), "main");
 }
 
+TEST_F(UserDataManagerTest, RewriteCutOffBeforeItsRowsKeepsThePreviousTable) {
+    // The process dies (in a child, as a crash would) when the rewrite is about to write its
+    // first row: the table dropped and made again by then must come back as it was.
+    struct Case {
+        const char* table;
+        std::function<void(UserDataManager*)> rewrite;
+    };
+    const Case cases[] = {
+        {"user_scenes",
+         [](UserDataManager* user) { user->responseUserSceneData(parse("[" + cleared(100) + "]").get()); }},
+        {"user_episodes",
+         [](UserDataManager* user) {
+             user->responseUserEpisodeStatus(parse(R"({"episode_list":[{"episode_id":9}]})").get());
+         }},
+    };
+    clearStories({201});
+    m_user->responseUserEpisodeStatus(parse(R"({"episode_list":[{"episode_id":2}]})").get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string insert = std::string("INSERT INTO ") + c.table;
+        EXPECT_EXIT(
+            {
+                KRSQLiteUtil::setStatementObserver([&insert](const std::string& sql) {
+                    if (sql.compare(0, insert.size(), insert) == 0) {
+                        std::_Exit(7);
+                    }
+                });
+                c.rewrite(m_user);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(7), "");
+        restart();
+        EXPECT_EQ(m_user->getOwnEpisodeList(), (std::vector<int>{2}));
+        std::vector<int> storyIds;
+        for (const UserSceneData* record : m_user->getUserSceneList()) {
+            storyIds.push_back(record->getStoryId());
+        }
+        EXPECT_EQ(storyIds, (std::vector<int>{201}));
+    }
+}
+
 TEST_F(UserDataManagerTest, PurchasedChoices) {
     m_user->responsePurchasedChoice(
         parse(R"([{"billing_id":"premium_a","chapter_id":"3","episode_id":2},{"billing_id":"x"}])").get());
@@ -219,10 +262,10 @@ TEST_F(UserDataManagerTest, MissingOrForeignUserDatabaseRestoresNothingAndOverwr
     EXPECT_TRUE(m_user->getUserSceneList().empty());
 
     // A user.db written with another key cannot be read, and is not written over.
-    const std::string phrase = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
-    engine::Config::shared().set("KESTRO_DB_PASSPHRASE", "0123456789abcdefghijABCDEFGHIJ99");
+    const std::string phrase = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
+    engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", "0123456789abcdefghijABCDEFGHIJ99");
     fixture::writeTable("user.db", true, "user_scenes", {{{"story_id", "201"}, {"clear_flg", "1"}}});
-    engine::Config::shared().set("KESTRO_DB_PASSPHRASE", phrase);
+    engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", phrase);
     const std::string foreign = readFile(staticGetPath("user.db"));
     KRSQLiteUtil::init("main.db", true);
 

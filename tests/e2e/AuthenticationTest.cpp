@@ -41,13 +41,13 @@ protected:
             answer.body = body;
         };
         KRNetworkManager::getInstance()->sendRequest(m_server.url("/auth").c_str(), "oauth_request",
-                                                     engine::HttpRequest::Type::POST, record, record);
+                                                     engine::HttpRequest::Type::Post, record, record);
         runFramesUntil([&answer] { return answer.arrived; });
         return answer;
     }
 
     static int statusOf(const Answer& answer) {
-        std::unique_ptr<engine::Json> root(engine::Json::parse(answer.body));
+        engine::JsonPtr root(engine::Json::parse(answer.body));
         return root ? root->getInt("status", 2) : -1;
     }
 
@@ -62,7 +62,7 @@ TEST_F(AuthenticationTest, TheGameAuthenticatesAndGetsItsTokens) {
     Answer answer = send();
     ASSERT_TRUE(answer.arrived);
     ASSERT_EQ(answer.code, 200);
-    std::unique_ptr<engine::Json> root(engine::Json::parse(answer.body));
+    engine::JsonPtr root(engine::Json::parse(answer.body));
     ASSERT_TRUE(root);
     EXPECT_LE(root->getInt("status", 2), 1);
     std::string token = root->getString("token_key");
@@ -73,7 +73,7 @@ TEST_F(AuthenticationTest, TheGameAuthenticatesAndGetsItsTokens) {
     // The next start of the application authenticates again and receives a new pair.
     prepareAuthentication();
     Answer again = send();
-    std::unique_ptr<engine::Json> second(engine::Json::parse(again.body));
+    engine::JsonPtr second(engine::Json::parse(again.body));
     ASSERT_TRUE(second);
     EXPECT_NE(second->getString("token_key"), token);
 }

@@ -132,8 +132,8 @@ TEST(AudioMixer, MixesPanGainVolumeAndPitch) {
     auto pcm = std::make_shared<engine::PcmData>();
     pcm->samples.assign(200, 16384);  // 100 frames at half scale
     engine::AudioMixer mixer;
-    mixer.setChannelVolume(engine::AudioMixer::Channel::EFFECTS, 0.5f);
-    unsigned id = mixer.play(engine::AudioMixer::Channel::EFFECTS, pcm, false, 2.0f, 1.0f, 1.0f);
+    mixer.setChannelVolume(engine::AudioMixer::Channel::Effects, 0.5f);
+    unsigned id = mixer.play(engine::AudioMixer::Channel::Effects, pcm, false, 2.0f, 1.0f, 1.0f);
     std::vector<float> out(120, 0.0f);
     mixer.mix(out.data(), 60);
     // Panned right: the left side is silent, the right at half volume of half scale.

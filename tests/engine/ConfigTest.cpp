@@ -15,7 +15,7 @@ TEST(Config, ParsesKeysSkippingCommentsAndJunk) {
 }
 
 TEST(Config, BuildSettingsCarryA32CharacterPassPhrase) {
-    std::string phrase = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+    std::string phrase = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
     ASSERT_EQ(phrase.size(), 32u);
     for (char c : phrase) {
         EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;

@@ -44,14 +44,11 @@ protected:
 class JournalNode : public engine::Node {
 public:
     static JournalNode* create(const std::string& name, std::vector<std::string>* journal) {
-        auto* node = new (std::nothrow) JournalNode(journal);
-        if (node && node->init()) {
+        JournalNode* node = engine::autoreleased(new (std::nothrow) JournalNode(journal), &JournalNode::init);
+        if (node) {
             node->setName(name);
-            node->autorelease();
-            return node;
         }
-        delete node;
-        return nullptr;
+        return node;
     }
 
     void onEnter() override {

@@ -8,9 +8,10 @@
 namespace {
 
 using engine::Json;
+using engine::JsonPtr;
 
-std::unique_ptr<Json> parse(const std::string& text) {
-    return std::unique_ptr<Json>(Json::parse(text));
+JsonPtr parse(const std::string& text) {
+    return JsonPtr(Json::parse(text));
 }
 
 TEST(Json, MemberLookupIgnoresCaseAndTakesTheFirstMatch) {
@@ -78,7 +79,7 @@ TEST(Json, BadTextGivesNull) {
 }
 
 TEST(Json, BuildsAndPrintsCompactText) {
-    std::unique_ptr<Json> root(Json::createObject());
+    JsonPtr root(Json::createObject());
     root->append("name", Json::createString("a\"b\\c/\n"));
     root->append("count", Json::createNumber(3));
     root->append("ratio", Json::createNumber(0.25));
@@ -104,7 +105,7 @@ namespace {
 
 // Bulk trees share block storage; what callers see must not differ from separate items.
 TEST(Json, BulkTreeItemsOutliveTheirRootOnceDetached) {
-    std::unique_ptr<Json> rows(Json::createBulkArray());
+    JsonPtr rows(Json::createBulkArray());
     const std::string* id = rows->internName("story_id");
     const std::string* text = rows->internName("context");
     EXPECT_EQ(rows->internName("story_id"), id);
@@ -123,7 +124,7 @@ TEST(Json, BulkTreeItemsOutliveTheirRootOnceDetached) {
     EXPECT_EQ(last->getString("extra"), "separate");
 
     // The detached row keeps its texts and names after the rest of the tree is gone.
-    std::unique_ptr<Json> kept(rows->detach(last));
+    JsonPtr kept(rows->detach(last));
     Json* nested = kept->appendObject(kept->internName("nested"));
     nested->appendString(kept->internName("k"), "v");
     rows.reset();
@@ -133,7 +134,7 @@ TEST(Json, BulkTreeItemsOutliveTheirRootOnceDetached) {
     EXPECT_EQ(kept->getMember("nested")->getString("k"), "v");
 
     // Separate items take bulk builders too, and bulk items move into separate trees.
-    std::unique_ptr<Json> separate(Json::createObject());
+    JsonPtr separate(Json::createObject());
     Json* list = separate->appendArray(kept->internName("list"));
     list->appendString(nullptr, "a");
     separate->append("row", kept.release());
@@ -142,13 +143,13 @@ TEST(Json, BulkTreeItemsOutliveTheirRootOnceDetached) {
 }
 
 TEST(Json, ParsedTreeSurvivesDetachingItsParts) {
-    std::unique_ptr<Json> root(Json::parse(R"({"a":[1,"two",{"b":true}],"s":"text"})"));
+    JsonPtr root(Json::parse(R"({"a":[1,"two",{"b":true}],"s":"text"})"));
     ASSERT_TRUE(root);
-    std::unique_ptr<Json> list(root->detach(root->getMember("a")));
+    JsonPtr list(root->detach(root->getMember("a")));
     root.reset();
     EXPECT_EQ(list->toString(), R"([1,"two",{"b":true}])");
     EXPECT_EQ(list->getItem(2)->getMember("B")->getName(), "b");
-    std::unique_ptr<Json> scalar(Json::parse(" \"only\" "));
+    JsonPtr scalar(Json::parse(" \"only\" "));
     ASSERT_TRUE(scalar);
     EXPECT_EQ(scalar->getStringView(), "only");
 }

@@ -174,7 +174,7 @@ TEST_F(LabelTest, JapaneseBreaksBetweenLettersButNotBeforeClosingPunctuation) {
 
 TEST_F(LabelTest, TrueTypeTextGolden) {
     scene->addChild(engine::LayerColor::create(engine::Color4B(250, 246, 235, 255)), -2);
-    const TextHAlignment alignments[] = {TextHAlignment::LEFT, TextHAlignment::CENTER, TextHAlignment::RIGHT};
+    const TextHAlignment alignments[] = {TextHAlignment::Left, TextHAlignment::Center, TextHAlignment::Right};
     float y = 1100;
     for (TextHAlignment alignment : alignments) {
         Label* label = Label::createWithTTF("Kestro reads a story page by page, wrapped at a width.", kFont,
@@ -195,7 +195,7 @@ TEST_F(LabelTest, TrueTypeTextGolden) {
         "\xA0\xE3\x81\xAD\xE3\x80\x82\xE4\xB8\x80\xE7\xB7\x92\xE3\x81\xAB\xE6\xA0\xA1\xE5\xBA\xAD\xE3\x82\x92"
         "\xE6"
         "\xAD\xA9\xE3\x81\x8B\xE3\x81\xAA\xE3\x81\x84\xEF\xBC\x9F\xE3\x80\x8D",
-        kFont, 35, Size(500, 200), TextHAlignment::LEFT, TextVAlignment::CENTER);
+        kFont, 35, Size(500, 200), TextHAlignment::Left, TextVAlignment::Center);
     japanese->setColor(engine::Color3B(180, 30, 60));
     japanese->setPosition(320, 500);
     scene->addChild(japanese);
@@ -289,6 +289,26 @@ TEST(TextUtils, MalformedUtf8BecomesReplacementCharacters) {
         EXPECT_EQ(engine::utf8ToUtf16(c.input), c.expected) << c.input;
     }
     EXPECT_EQ(engine::utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+}
+
+TEST(TextUtils, Utf16DecodingPairsOnlyAHighSurrogateWithALowOne) {
+    struct Case {
+        std::u16string text;
+        size_t index;
+        char32_t codePoint;
+        size_t units;
+    };
+    const Case cases[] = {
+        {u"\U0001F600", 0, U'\U0001F600', 2}, {u"\U0001F600", 1, 0xDE00, 1},  // the low half on its own
+        {u"a\xD83D", 1, 0xD83D, 1},                                           // a high half at the end
+        {u"\xDE00\xD83D", 0, 0xDE00, 1},  // the halves the wrong way round
+        {u"\xD83Dx", 0, 0xD83D, 1},           {u"\u3042", 0, U'\u3042', 1},
+    };
+    for (const Case& c : cases) {
+        const engine::Utf16CodePoint decoded = engine::decodeUtf16At(c.text, c.index);
+        EXPECT_EQ(decoded.codePoint, c.codePoint) << static_cast<unsigned>(c.codePoint);
+        EXPECT_EQ(decoded.units, c.units) << static_cast<unsigned>(c.codePoint);
+    }
 }
 
 }  // namespace

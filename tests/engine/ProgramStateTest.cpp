@@ -59,13 +59,19 @@ engine::Texture2D* solid(const std::string& key, uint8_t r, uint8_t g, uint8_t b
     return engine::TextureCache::getInstance()->addImage(image, key);
 }
 
+// The masked program, kept by the program cache.
+GLProgram* maskProgram() {
+    GLProgram* program =
+        GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
+    GLProgramCache::getInstance()->addGLProgram(program, "MASK_TEST");
+    return program;
+}
+
 class ProgramStateTest : public rendertest::SceneTest {};
 
 TEST_F(ProgramStateTest, FloatIntAndTextureUniformsReachTheShaderPerNode) {
-    GLProgram* program =
-        GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, kMaskFragment);
+    GLProgram* program = maskProgram();
     ASSERT_NE(program, nullptr);
-    GLProgramCache::getInstance()->addGLProgram(program, "MASK_TEST");
     engine::Texture2D* red = solid("red", 255, 0, 0);
     engine::Texture2D* blue = solid("blue", 0, 0, 255);
     engine::Texture2D* mask = solid("mask", 128, 128, 128, true);  // left half 0.5, right half 0
@@ -114,6 +120,44 @@ TEST_F(ProgramStateTest, FloatIntAndTextureUniformsReachTheShaderPerNode) {
     EXPECT_EQ(state->getUniformTexture("next_texture"), blue);
 }
 
+TEST_F(ProgramStateTest, UniformsAStateLeavesUnsetDrawWithTheirDefaults) {
+    // Uniform values live in the program, which states share: a state that sets nothing must
+    // not draw with what the last state sent (rate 1 and grey: all blue turned grey), but with
+    // the values of a freshly linked program (rate 0, mode 0, samplers on unit 0: the sprite's
+    // own red), in the same frame or any later one.
+    GLProgram* program = maskProgram();
+    ASSERT_NE(program, nullptr);
+    engine::Texture2D* red = solid("red", 255, 0, 0);
+    engine::Texture2D* blue = solid("blue", 0, 0, 255);
+    auto spriteWith = [&](GLProgramState* state, float x) {
+        Sprite* sprite = Sprite::createWithTexture(red);
+        sprite->setGLProgramState(state);
+        sprite->setScale(4.0f);
+        sprite->setPosition(x, 500);
+        scene->addChild(sprite);
+        return sprite;
+    };
+    GLProgramState* used = GLProgramState::create(program);
+    used->setUniformTexture("mask_texture", blue);
+    used->setUniformTexture("next_texture", blue);
+    used->setUniformFloat("u_Rate", 1.0f);
+    used->setUniformInt("u_Mode", 2);
+    Sprite* first = spriteWith(used, 100);
+    Sprite* fresh = spriteWith(GLProgramState::create(program), 300);
+
+    engine::Image both = frame();
+    EXPECT_NEAR(pixelAt(both, 100, 636).r, 29, 2);  // grey of pure blue
+    const rendertest::Pixel sameFrame = pixelAt(both, 300, 636);
+    EXPECT_EQ(sameFrame.r, 255);
+    EXPECT_EQ(sameFrame.b, 0);
+
+    first->removeFromParent();
+    const rendertest::Pixel later = pixelAt(frame(), 300, 636);
+    EXPECT_EQ(later.r, 255);
+    EXPECT_EQ(later.b, 0);
+    fresh->removeFromParent();
+}
+
 TEST_F(ProgramStateTest, ABrokenShaderGivesNoProgramAndOneMessage) {
     engine::LogCapture logged;
     EXPECT_EQ(GLProgram::createWithByteArrays(GLProgram::SPRITE_VERTEX_SHADER_NO_MVP, "void main() { oops }"),
@@ -126,11 +170,9 @@ TEST_F(ProgramStateTest, ABrokenShaderGivesNoProgramAndOneMessage) {
 class SecondLetterRed : public engine::Label {
 public:
     static SecondLetterRed* create(const std::string& text) {
-        auto* label = new SecondLetterRed();
-        label->init();
+        auto* label = engine::autoreleased(new SecondLetterRed(), &SecondLetterRed::init);
         label->setTTFConfig(engine::TTFConfig{"fonts/Migu-1C-Bold.ttf", 60});
         label->setString(text);
-        label->autorelease();
         return label;
     }
 

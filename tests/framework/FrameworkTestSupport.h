@@ -20,10 +20,7 @@ constexpr float kFrameDelta = 1.0f / 60.0f;
 class RecordingScene : public kestro::KRScene {
 public:
     static RecordingScene* create(const std::string& name, std::vector<std::string>* journal) {
-        auto* scene = new RecordingScene(name, journal);
-        scene->init();
-        scene->autorelease();
-        return scene;
+        return engine::autoreleased(new RecordingScene(name, journal), &RecordingScene::init);
     }
     void beginScene() override { m_journal->push_back("begin " + m_name); }
     void endScene() override { m_journal->push_back("end " + m_name); }

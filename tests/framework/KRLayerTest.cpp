@@ -10,12 +10,7 @@ namespace {
 
 class TestLayer : public kestro::KRLayer {
 public:
-    static TestLayer* create() {
-        auto* layer = new TestLayer();
-        layer->init();
-        layer->autorelease();
-        return layer;
-    }
+    static TestLayer* create() { return engine::autoreleased(new TestLayer(), &TestLayer::init); }
 };
 
 using KRLayerTest = KRSceneManagerTest;
@@ -40,20 +35,20 @@ TEST_F(KRLayerTest, PhasesStopPropagationByStartLocation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         engine::Touch* touch = engine::Touch::create(1, c.start);
-        engine::Event began(engine::Event::Type::TOUCH);
+        engine::Event began(engine::Event::Type::Touch);
         EXPECT_TRUE(layer->onTouchBegan(touch, &began));  // a visible layer claims every touch
         EXPECT_EQ(began.isStopped(), c.stopped);
         touch->moveTo(c.current);
-        engine::Event moved(engine::Event::Type::TOUCH);
+        engine::Event moved(engine::Event::Type::Touch);
         layer->onTouchMoved(touch, &moved);
         EXPECT_EQ(moved.isStopped(), c.stopped);
-        engine::Event ended(engine::Event::Type::TOUCH);
+        engine::Event ended(engine::Event::Type::Touch);
         layer->onTouchEnded(touch, &ended);
         EXPECT_EQ(ended.isStopped(), c.stopped);
-        engine::Event cancelled(engine::Event::Type::TOUCH);
+        engine::Event cancelled(engine::Event::Type::Touch);
         layer->onTouchCancelled(touch, &cancelled);
         EXPECT_EQ(cancelled.isStopped(), c.stopped);
-        engine::Event many(engine::Event::Type::TOUCH);
+        engine::Event many(engine::Event::Type::Touch);
         layer->onTouchesBegan({touch}, &many);
         EXPECT_EQ(many.isStopped(), c.stopped);
     }
@@ -66,10 +61,10 @@ TEST_F(KRLayerTest, LayerUnderAnInvisibleParentDoesNotClaim) {
     parent->addChild(layer);
     parent->setVisible(false);
     engine::Touch* touch = engine::Touch::create(1, {100, 100});
-    engine::Event began(engine::Event::Type::TOUCH);
+    engine::Event began(engine::Event::Type::Touch);
     EXPECT_FALSE(layer->onTouchBegan(touch, &began));
     EXPECT_FALSE(began.isStopped());
-    engine::Event many(engine::Event::Type::TOUCH);
+    engine::Event many(engine::Event::Type::Touch);
     layer->onTouchesBegan({touch}, &many);
     EXPECT_FALSE(many.isStopped());
 }

@@ -124,9 +124,7 @@ TEST_F(KRNodeTest, StartAndEndHooksBracketTheStayOnStage) {
         void onEnd() override { journal->push_back(std::string("end ") + (isRunning() ? "running" : "off")); }
         std::vector<std::string>* journal = nullptr;
     };
-    auto* node = new HookNode();
-    node->init();
-    node->autorelease();
+    auto* node = engine::autoreleased(new HookNode(), &HookNode::init);
     node->journal = &journal;
     manager->addChild(node);
     node->removeFromParent();

@@ -22,9 +22,7 @@ using kestro::KRUIManager;
 class TestDialog : public KRNode {
 public:
     static TestDialog* create(bool outsideClose = true, int background = 1, int open = 1, int close = 1) {
-        auto* dialog = new TestDialog();
-        dialog->init();
-        dialog->autorelease();
+        auto* dialog = engine::autoreleased(new TestDialog(), &TestDialog::init);
         dialog->m_isOutSideTouchClose = outsideClose;
         dialog->m_backgroundType = background;
         dialog->m_openAnimationType = open;

@@ -97,7 +97,7 @@ TEST_F(LayoutAssetsTest, ShippedPopupShowsItsTextsAndClosesByItsButtons) {
 }
 
 TEST_F(LayoutAssetsTest, ShippedBusyOverlayAppearsAtOnceAndIgnoresTouches) {
-    engine::NodeLoaderLibrary::getShared()->registerNodeLoader(
+    engine::NodeLoaderLibrary::getInstance()->registerNodeLoader(
         "Loading", engine::GenericNodeLoader<LoadingStandIn>::create());
     kestro::KRNode* loading = KRUIManager::s_pInstance->beginDialog("loading.ccbi");
     ASSERT_NE(loading, nullptr);

@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         engine::FileUtils::getInstance()->setSearchPaths({});
         SceneManager::destroy();
-        engine::NodeLoaderLibrary::destroyShared();
+        engine::NodeLoaderLibrary::destroyInstance();
         GraphicsTest::TearDown();
     }
 

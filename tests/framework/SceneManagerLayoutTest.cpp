@@ -189,7 +189,7 @@ TEST_F(SceneManagerLayoutTest, ButtonRootYieldsAButtonWithoutListener) {
 }
 
 TEST_F(SceneManagerLayoutTest, RegistryKnowsTheFrameworkClasses) {
-    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getShared();
+    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     for (const char* name : {"KRButton", "PopupMessage", "KRTransition"}) {
         EXPECT_NE(library->getNodeLoader(name), nullptr) << name;
     }

@@ -190,6 +190,52 @@ TEST_F(ShaderPixelTest, QuakeTransitionRunsForItsDurationAndKeepsThePicture) {
     EXPECT_EQ(ends, 2);
 }
 
+TEST_F(ShaderPixelTest, AFreshBackgroundWithoutTreatmentIgnoresEarlierTransitions) {
+    // Every transition has a program state of its own over one shared program. A fresh one given
+    // treatment 0 sets no uniform, and must still draw plain and unshifted whatever another
+    // state sent the program before: red = 4 x texel column, so that a sideways shift shows.
+    std::vector<uint8_t> pixels(64 * 114 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = static_cast<uint8_t>((i / 4 % 64) * 4);
+        pixels[i + 1] = 100;
+        pixels[i + 2] = 50;
+        pixels[i + 3] = 255;
+    }
+    engine::Texture2D* ramp = makeTexture(pixels, 64, 114);
+    struct Case {
+        const char* earlier;
+        int type;
+        bool quaking;  // still on the stage, a tenth into a one-second quake (the widest shift)
+    };
+    const Case cases[] = {{"a sepia background already gone", 3, false}, {"a grey quake beneath", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.earlier);
+        kestro::KRTransition* earlier = kestro::KRTransition::create();
+        earlier->setAnchorPoint(engine::Vec2(0, 0));
+        scene()->addChild(earlier);
+        earlier->setBackgroundTexture(ramp, c.type);
+        if (c.quaking) {
+            earlier->quakeTransitionStart([](engine::Ref*) {}, 1.0f, c.type);
+            step(7);
+        }
+        drawFrame();
+        if (!c.quaking) {
+            earlier->removeFromParent();
+        }
+
+        kestro::KRTransition* fresh = kestro::KRTransition::create();
+        fresh->setAnchorPoint(engine::Vec2(0, 0));
+        scene()->addChild(fresh);
+        fresh->setBackgroundTexture(ramp, 0);
+        const engine::Image image = drawFrame();
+        for (int texel : {1, 20, 40, 62}) {
+            expectPixel(image, texel * 10 + 5, 500, {texel * 4.0, 100, 50});
+        }
+        earlier->removeFromParent();
+        fresh->removeFromParent();
+    }
+}
+
 TEST_F(ShaderPixelTest, SetBackgroundTextureStopsATransitionWithoutItsCallback) {
     engine::Texture2D* a = makeSolidTexture(64, 114, 200, 100, 50);
     engine::Texture2D* b = makeSolidTexture(32, 57, 40, 90, 220);

@@ -54,8 +54,15 @@ TEST_F(ApiTest, AuthenticationIsRetriedEveryTwoSecondsUntilItSucceeds) {
         EXPECT_EQ(pendingFaults(), total - failure);
         step(117);
         EXPECT_FALSE(authInFlight());
-        step(6);
-        EXPECT_TRUE(authInFlight());
+        EXPECT_EQ(pendingFaults(), total - failure);
+        // The retry goes out at 2 s; its answer may come back within the same few frames.
+        bool retried = false;
+        for (int frame = 0; frame < 6 && !retried; ++frame) {
+            step();
+            retried = authInFlight() || pendingFaults() < total - failure ||
+                      (failure == total && api()->isAuthSuccess());
+        }
+        EXPECT_TRUE(retried);
     }
     ASSERT_TRUE(runUntil([] { return !authInFlight(); }));
     EXPECT_TRUE(api()->isAuthSuccess());

@@ -113,8 +113,8 @@ TEST_F(ApiTest, AnAnswerThatCannotBeUsedFailsAndStoresNothing) {
         EXPECT_EQ(localState(), before);
     }
 
-    // The same answer unbroken is taken whole.
-    ASSERT_TRUE(m_server.queueFault(fault(answer(kGoodList))));
+    // The same answer unbroken is taken whole, and a status of 1 is a success as well as 0.
+    ASSERT_TRUE(m_server.queueFault(fault(R"({"status":1,"responseList":)" + kGoodList + "}")));
     Heard& good = listen();
     api()->requestLogin(kestro_test::successInto(good), kestro_test::failureInto(good));
     ASSERT_TRUE(runUntil([&] { return good.answered(); }));

@@ -73,7 +73,7 @@ const Failure kFailures[] = {
 
 TEST_F(ApiTest, EveryFailureIsShownOrSilencedAsItsTagAndStatusSay) {
     writeMessages();
-    engine::Config::shared().set("KESTRO_UPDATE_URL", kUpdatePage);
+    engine::Config::getInstance().set("KESTRO_UPDATE_URL", kUpdatePage);
     ApiManager::destroy();
     ASSERT_TRUE(ApiManager::create());
     api()->setServerHost(m_server.url(""));
@@ -147,5 +147,28 @@ TEST_F(ApiTest, EveryFailureIsShownOrSilencedAsItsTagAndStatusSay) {
     api()->requestUserStatus(kestro_test::successInto(slow), kestro_test::failureInto(slow));
     ASSERT_TRUE(runUntil([&] { return slow.answered(); }));
     EXPECT_EQ(slow.successes, 1);
+    EXPECT_TRUE(popups().empty());
+}
+
+// A popup that cannot be built (its layout missing from the package) must not leave the caller
+// waiting for a callback that never comes, nor make the authentication ask again without pause.
+TEST_F(ApiTest, WithoutThePopupLayoutTheCallerHearsAtOnceAndTheAuthenticationWaits) {
+    kestro::KRResourceManager::destroy();
+    ASSERT_TRUE(kestro::KRResourceManager::create());  // an empty layout cache
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"status2","title":"Sign-in","message":"Try once more."})"));
+    api()->oauthRequest();
+    ASSERT_TRUE(runUntil([] { return ApiManager::getInstance()->m_bAuthAnswered; }));
+    EXPECT_FALSE(api()->isAuthSuccess());
+    EXPECT_TRUE(popups().empty());
+    step(60);
+    EXPECT_EQ(pendingFaults(), 0);
+    EXPECT_FALSE(api()->isAuthSuccess());
+    ASSERT_TRUE(runUntil([] { return ApiManager::getInstance()->isAuthSuccess(); }));
+
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"http","code":500})"));
+    Heard& heard = listen();
+    api()->requestUserStatus(kestro_test::successInto(heard), kestro_test::failureInto(heard));
+    ASSERT_TRUE(runUntil([&] { return heard.answered(); }));
+    EXPECT_EQ(heard.failures, 1);
     EXPECT_TRUE(popups().empty());
 }

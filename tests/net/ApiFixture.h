@@ -15,6 +15,7 @@
 #include "engine/base/Config.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/net/HttpClient.h"
+#include "engine/render/Image.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "framework/KRResourceManager.h"
@@ -26,11 +27,13 @@
 #include "platform/DesktopPlatform.h"
 #include "story/GameManager.h"
 #include "tests/framework/GraphicsTestSupport.h"
+#include "tests/server/ContentFixture.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempDirectory.h"
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -69,8 +72,35 @@ struct ShownPopup {
     std::string message;
 };
 
+// The server's own files for a test: story content (the fixture of the server's tests) and two
+// banner pictures of different sizes, and the arguments that point the server at them and open
+// its banner listener.
+inline std::vector<std::string> serverFiles(const TempDirectory& folder) {
+    const std::string content = folder.path() + "content.db";
+    const std::string banners = folder.path() + "banners/";
+    std::filesystem::create_directories(banners);
+    EXPECT_TRUE(writeContentFixture(content));
+    engine::Image picture;
+    picture.initWithRgbaData(std::vector<uint8_t>(4 * 8 * 2, 200), 8, 2, false);
+    EXPECT_TRUE(picture.saveToPngFile(banners + "banner_a.png"));
+    picture.initWithRgbaData(std::vector<uint8_t>(4 * 4 * 4, 60), 4, 4, false);
+    EXPECT_TRUE(picture.saveToPngFile(banners + "banner_b.png"));
+    return {"--set",         "KESTRO_SERVER_CONTENT_DB=" + content,
+            "--set",         "KESTRO_SERVER_BANNER_DIR=" + banners,
+            "--banner-port", "0"};
+}
+
 class ApiTest : public GraphicsTest {
 protected:
+    ApiTest() = default;
+    // A server given `serverArguments` after the usual ones (a later "--set" of a key wins).
+    explicit ApiTest(const std::vector<std::string>& serverArguments)
+        : m_server(true, [&] {
+              std::vector<std::string> arguments = serverFiles(m_serverFiles);
+              arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+              return arguments;
+          }()) {}
+
     // A one-button popup's confirm button on screen (design points).
     static constexpr float kConfirmX = 320;
     static constexpr float kConfirmY = 428;
@@ -98,6 +128,7 @@ protected:
         ASSERT_TRUE(DownloadManager::create());
         ASSERT_TRUE(KRSQLiteUtil::init("main.db", true));
         api()->setServerHost(m_server.url(""));
+        api()->setBannerHost(m_server.bannerUrl(""));
         step(2);  // the screen stack is on stage
     }
 
@@ -114,7 +145,7 @@ protected:
         KRTempMemoryManager::destroy();
         KRSQLiteUtil::destroy();
         SceneManager::destroy();
-        engine::NodeLoaderLibrary::destroyShared();
+        engine::NodeLoaderLibrary::destroyInstance();
         GraphicsTest::TearDown();
     }
 
@@ -267,7 +298,8 @@ protected:
     }
 
     TempDirectory m_dir;
-    ServerProcess m_server;
+    TempDirectory m_serverFiles;
+    ServerProcess m_server{true, serverFiles(m_serverFiles)};
     std::deque<Heard> m_heard;
 };
 

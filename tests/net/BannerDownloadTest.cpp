@@ -5,6 +5,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
+#include "tests/support/BlockingHttp.h"
 #include "tests/support/RawHttpServer.h"
 
 #include <filesystem>
@@ -188,4 +189,43 @@ TEST_F(BannerTest, ASecondCheckWhileTheFirstIsUnansweredDoesNothing) {
     EXPECT_EQ(m_service.requests().size(), 1u);
     EXPECT_EQ(m_pictures.requests().size(), 1u);
     EXPECT_EQ(setting("BANNER_IMAGE_PATH"), "b.png");
+}
+
+// With the reference server's banner host: downloaded once, not again while the banner stays,
+// again after the host switched to its other picture.
+TEST_F(ApiTest, TheBannerOfTheBannerHostIsFetchedOnlyWhenItChanged) {
+    auto check = [] {
+        DownloadManager::getInstance()->downloadBanner();
+        ASSERT_TRUE(runUntil([] { return !DownloadManager::getInstance()->isBusy(); }));
+    };
+    auto settle = [] {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        runUntil([until] { return std::chrono::steady_clock::now() > until; });
+    };
+    check();
+    ASSERT_TRUE(runUntil(
+        [] { return !KRLocalDataManager::getInstance()->getStringForKey("BANNER_IMAGE_PATH").empty(); }));
+    const std::string first = KRLocalDataManager::getInstance()->getStringForKey("BANNER_IMAGE_PATH");
+    EXPECT_EQ(first, "banner_a.png");
+    std::ifstream served(m_serverFiles.path() + "banners/banner_a.png", std::ios::binary);
+    EXPECT_EQ(readWritableFile(first), std::string(std::istreambuf_iterator<char>(served), {}));
+    ASSERT_NE(DownloadManager::getInstance()->getBanner(), nullptr);
+    EXPECT_EQ(DownloadManager::getInstance()->getBanner()->getPixelsWide(), 8);
+    EXPECT_EQ(DownloadManager::getInstance()->getBannerUrl(), "https://example.invalid/kestro/news");
+
+    // Unchanged: the file is not fetched again (a marker written over it stays).
+    { std::ofstream(m_dir.path() + first, std::ios::binary) << "marker"; }
+    check();
+    settle();
+    EXPECT_EQ(readWritableFile(first), "marker");
+
+    // The host switches to its other picture: fetched and current once written.
+    ASSERT_EQ(kestro_test::httpPost(m_server.url("/control/banner"), R"({"banner":"b"})").code, 200);
+    check();
+    ASSERT_TRUE(runUntil([] {
+        return KRLocalDataManager::getInstance()->getStringForKey("BANNER_IMAGE_PATH") == "banner_b.png";
+    }));
+    ASSERT_NE(DownloadManager::getInstance()->getBanner(), nullptr);
+    EXPECT_EQ(DownloadManager::getInstance()->getBanner()->getPixelsWide(), 4);
+    EXPECT_EQ(readWritableFile(first), "marker");
 }

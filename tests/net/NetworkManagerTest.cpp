@@ -88,7 +88,7 @@ TEST_F(NetworkManagerTest, HeadersAndFieldsGoOutInByteOrder) {
     network()->releasePostParam("never-set");
     network()->releaseHeaderParam("never-set");
     Outcome outcome;
-    network()->sendRequest(recorder.url("/api").c_str(), "TAG", HttpRequest::Type::POST,
+    network()->sendRequest(recorder.url("/api").c_str(), "TAG", HttpRequest::Type::Post,
                            recordInto(outcome, true), recordInto(outcome, false));
     ASSERT_TRUE(runFramesUntil([&] { return outcome.successes + outcome.errors == 1; }));
     ASSERT_EQ(recorder.requests().size(), 1u);
@@ -114,12 +114,12 @@ TEST_F(NetworkManagerTest, OneFieldOrNoneMakeTheExpectedBody) {
     recorder.answer("200 OK", "{}");
     network()->setPostParam("requestList", "{\"010001\":1,\"030001\":1}");
     Outcome first;
-    network()->sendRequest(recorder.url("/api").c_str(), "ONE", HttpRequest::Type::POST,
+    network()->sendRequest(recorder.url("/api").c_str(), "ONE", HttpRequest::Type::Post,
                            recordInto(first, true), recordInto(first, false));
     // The maps were copied into the request: emptying them now does not change what is sent.
     network()->clearPostParams();
     Outcome second;
-    network()->sendRequest(recorder.url("/api").c_str(), "NONE", HttpRequest::Type::POST,
+    network()->sendRequest(recorder.url("/api").c_str(), "NONE", HttpRequest::Type::Post,
                            recordInto(second, true), recordInto(second, false));
     ASSERT_TRUE(runFramesUntil([&] { return first.successes == 1 && second.successes == 1; }));
     std::vector<std::string> requests = recorder.requests();
@@ -159,7 +159,7 @@ TEST_F(NetworkManagerTest, TheStatusCodeAloneDecides) {
     for (const Case& c : cases) {
         ASSERT_TRUE(server.queueFault(c.fault));
         Outcome outcome;
-        network()->sendRequest(server.url("/auth").c_str(), "oauth_request", HttpRequest::Type::POST,
+        network()->sendRequest(server.url("/auth").c_str(), "oauth_request", HttpRequest::Type::Post,
                                recordInto(outcome, true), recordInto(outcome, false));
         ASSERT_TRUE(runFramesUntil([&] { return outcome.successes + outcome.errors == 1; })) << c.fault;
         EXPECT_EQ(outcome.successes, c.success ? 1 : 0) << c.fault;
@@ -173,7 +173,7 @@ TEST_F(NetworkManagerTest, TheStatusCodeAloneDecides) {
 
     Outcome refused;
     std::string nowhere = "http://127.0.0.1:" + std::to_string(closedPort()) + "/auth";
-    network()->sendRequest(nowhere.c_str(), "T", HttpRequest::Type::POST, recordInto(refused, true),
+    network()->sendRequest(nowhere.c_str(), "T", HttpRequest::Type::Post, recordInto(refused, true),
                            recordInto(refused, false));
     ASSERT_TRUE(runFramesUntil([&] { return refused.errors == 1; }));
     EXPECT_EQ(refused.code, HttpResponse::kNoAnswer);
@@ -206,7 +206,7 @@ TEST_F(NetworkManagerTest, ScratchMemoryIsReleasedAfterEveryAnswer) {
             size = std::strlen(body);
             done = true;
         };
-        network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::POST, record, record);
+        network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::Post, record, record);
         ASSERT_TRUE(runFramesUntil([&] { return done; })) << c.status;
         EXPECT_TRUE(held) << c.status;
         EXPECT_EQ(size, c.body.size()) << c.status;
@@ -221,9 +221,9 @@ TEST_F(NetworkManagerTest, RequestsInFlightKeepTheirOwnTags) {
     ASSERT_TRUE(server.queueFault(R"({"fault":"delay","delay_ms":400})"));
     std::vector<std::string> order;
     auto record = [&](const char* tag, const char*, int) { order.push_back(tag); };
-    network()->sendRequest(server.url("/auth").c_str(), "SLOW", HttpRequest::Type::POST, record, record);
+    network()->sendRequest(server.url("/auth").c_str(), "SLOW", HttpRequest::Type::Post, record, record);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    network()->sendRequest(server.url("/auth").c_str(), "FAST", HttpRequest::Type::POST, record, record);
+    network()->sendRequest(server.url("/auth").c_str(), "FAST", HttpRequest::Type::Post, record, record);
     ASSERT_TRUE(runFramesUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"FAST", "SLOW"}));
 }
@@ -236,7 +236,7 @@ TEST_F(NetworkManagerTest, SlowAndSilentServers) {
                      {600, body.substr(0, 5)},
                      {600, body.substr(5)}});
     Outcome slow;
-    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::POST, recordInto(slow, true),
+    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::Post, recordInto(slow, true),
                            recordInto(slow, false));
     ASSERT_TRUE(runFramesUntil([&] { return slow.successes + slow.errors == 1; }));
     EXPECT_EQ(slow.successes, 1);
@@ -248,7 +248,7 @@ TEST_F(NetworkManagerTest, SlowAndSilentServers) {
     client->setTimeoutForRead(1);
     recorder.answer({{0, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{"}, {3000, ""}});
     Outcome silent;
-    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::POST, recordInto(silent, true),
+    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::Post, recordInto(silent, true),
                            recordInto(silent, false));
     ASSERT_TRUE(runFramesUntil([&] { return silent.successes + silent.errors == 1; }));
     EXPECT_EQ(silent.errors, 1);
@@ -258,7 +258,7 @@ TEST_F(NetworkManagerTest, SlowAndSilentServers) {
     // A status line that is not HTTP.
     recorder.answer({{0, "garbage\r\n\r\n\xff\xfe"}});
     Outcome garbage;
-    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::POST, recordInto(garbage, true),
+    network()->sendRequest(recorder.url("/").c_str(), "T", HttpRequest::Type::Post, recordInto(garbage, true),
                            recordInto(garbage, false));
     ASSERT_TRUE(runFramesUntil([&] { return garbage.successes + garbage.errors == 1; }));
     EXPECT_EQ(garbage.errors, 1);
@@ -302,7 +302,7 @@ TEST_F(NetworkManagerTest, AHeaderWithAnEmptyValueIsStillSent) {
     network()->setHeaderParam("X-uuid", "u");
     bool done = false;
     network()->sendRequest(
-        recorder.url("/auth").c_str(), "T", HttpRequest::Type::POST,
+        recorder.url("/auth").c_str(), "T", HttpRequest::Type::Post,
         [&](const char*, const char*, int) { done = true; }, nullptr);
     ASSERT_TRUE(runFramesUntil([&] { return done; }));
     std::string headers = headersOf(recorder.requests()[0]);
@@ -350,7 +350,7 @@ TEST_F(NetworkManagerTest, AnAnswerCutInsideItsHeadersIsAFailure) {
     for (const std::string& cut : cuts) {
         recorder.answer({{0, cut}});
         Outcome outcome;
-        network()->sendRequest(recorder.url("/api").c_str(), "T", HttpRequest::Type::POST,
+        network()->sendRequest(recorder.url("/api").c_str(), "T", HttpRequest::Type::Post,
                                recordInto(outcome, true), recordInto(outcome, false));
         ASSERT_TRUE(runFramesUntil([&] { return outcome.successes + outcome.errors == 1; }));
         EXPECT_EQ(outcome.errors, 1) << cut;

@@ -165,7 +165,7 @@ TEST_F(OAuthObjectTest, SigningKeyJoinsTheEncodedSecrets) {
 TEST_F(OAuthObjectTest, ConsumerCredentialsComeFromTheSettings) {
     KROAuthObject oauth;
     oauth.setConsumerFromSettings();
-    EXPECT_EQ(oauth.getConsumerKey(), engine::Config::shared().get("KESTRO_OAUTH_CONSUMER_KEY"));
+    EXPECT_EQ(oauth.getConsumerKey(), engine::Config::getInstance().get("KESTRO_OAUTH_CONSUMER_KEY"));
     EXPECT_FALSE(oauth.getConsumerKey().empty());
     EXPECT_EQ(oauth.getHttpMethod(), "POST");
 }

@@ -101,7 +101,7 @@ TEST_F(PluginBridgeTest, EveryPluginMethodExistsWithItsSignature) {
 }
 
 TEST_F(PluginBridgeTest, DeviceInformationComesFromTheSystemAndTheSettings) {
-    const engine::Config& config = engine::Config::shared();
+    const engine::Config& config = engine::Config::getInstance();
     EXPECT_EQ(KRDeviceInfo::getAppVersion(), config.get("KESTRO_APP_VERSION"));
     EXPECT_EQ(KRDeviceInfo::getPackageName(), config.get("KESTRO_PACKAGE_NAME"));
     EXPECT_EQ(KRDeviceInfo::getPlatform(), "1");
@@ -169,7 +169,7 @@ TEST_F(PluginBridgeTest, MissingClassesAndMethodsAreSilent) {
     JNIEnv* env = JniHelper::getEnv();
     ASSERT_NE(env, nullptr);
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::shared().get("KESTRO_PACKAGE_NAME"));
+    EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::getInstance().get("KESTRO_PACKAGE_NAME"));
 }
 
 TEST_F(PluginBridgeTest, StringsCrossTheBoundaryAsUtf8) {
@@ -309,5 +309,5 @@ TEST_F(PluginBridgeTest, AJavaExceptionIsClearedAndCountsAsNoAnswer) {
     JNIEnv* env = JniHelper::getEnv();
     ASSERT_NE(env, nullptr);
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::shared().get("KESTRO_PACKAGE_NAME"));
+    EXPECT_EQ(KRDeviceInfo::getPackageName(), engine::Config::getInstance().get("KESTRO_PACKAGE_NAME"));
 }

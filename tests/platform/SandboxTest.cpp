@@ -15,6 +15,7 @@
 #include <thread>
 
 using engine::Json;
+using engine::JsonPtr;
 
 namespace {
 
@@ -132,11 +133,11 @@ TEST_F(SandboxTest, ProductQueryDescribesTheAddedIds) {
     KRPurchase::requestProducts(record(success), record(failure));
     ASSERT_TRUE(pumpUntil([&] { return success.calls == 1; }));
     EXPECT_EQ(failure.calls, 0);
-    std::unique_ptr<Json> list(Json::parse(success.first));
+    JsonPtr list(Json::parse(success.first));
     ASSERT_TRUE(list && list->isArray());
     ASSERT_EQ(list->getSize(), 2);
     // Each element is a detail text, itself JSON.
-    std::unique_ptr<Json> second(Json::parse(list->getItem(1)->getString()));
+    JsonPtr second(Json::parse(list->getItem(1)->getString()));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->getString("productId"), "ruby.100");
     EXPECT_EQ(second->getDouble("price_amount_micros"), 480e6);
@@ -156,7 +157,7 @@ TEST_F(SandboxTest, PurchaseIsSignedAndStaysPendingUntilFinished) {
     EXPECT_EQ(paid.code, 0);
     const std::string signature = paid.first;
     const std::string data = paid.second;
-    std::unique_ptr<Json> purchase(Json::parse(data));
+    JsonPtr purchase(Json::parse(data));
     ASSERT_TRUE(purchase);
     EXPECT_EQ(purchase->getString("productId"), "ruby.10");
     EXPECT_FALSE(purchase->getString("orderId").empty());
@@ -179,7 +180,7 @@ TEST_F(SandboxTest, PurchaseIsSignedAndStaysPendingUntilFinished) {
     Answer nothingPending;
     KRPurchase::retryTransactionWithLaunch(record2(pending), record(nothingPending));
     ASSERT_TRUE(pumpUntil([&] { return pending.calls == 1; }));
-    std::unique_ptr<Json> list(Json::parse(pending.first));
+    JsonPtr list(Json::parse(pending.first));
     ASSERT_TRUE(list && list->getSize() == 1);
     EXPECT_EQ(list->getItem(0)->getString("sku"), "ruby.10");
     EXPECT_EQ(list->getItem(0)->getString("purchaseToken"), token);
@@ -234,7 +235,7 @@ TEST_F(SandboxTest, AmazonBuildAnswersReceiptsAndRestores) {
     Answer restoreFailed;
     KRPurchase::restoreStart(record(restored), record(restoreFailed));
     ASSERT_TRUE(pumpUntil([&] { return restored.calls == 1; }));
-    std::unique_ptr<Json> list(Json::parse(restored.first));
+    JsonPtr list(Json::parse(restored.first));
     ASSERT_TRUE(list && list->getSize() == 1);
     EXPECT_EQ(list->getItem(0)->getString("receipt"), receipt);
     EXPECT_EQ(list->getItem(0)->getString("user_id"), user);

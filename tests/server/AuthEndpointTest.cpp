@@ -15,26 +15,26 @@ using kestro_test::SignedRequest;
 
 namespace {
 
-using JsonPtr = std::unique_ptr<cJSON, void (*)(cJSON*)>;
+using CJsonPtr = std::unique_ptr<cJSON, void (*)(cJSON*)>;
 
-JsonPtr parse(const std::string& text) {
-    return JsonPtr(cJSON_Parse(text.c_str()), cJSON_Delete);
+CJsonPtr parse(const std::string& text) {
+    return CJsonPtr(cJSON_Parse(text.c_str()), cJSON_Delete);
 }
 
 int statusOf(const HttpResult& result) {
-    JsonPtr root = parse(result.body);
+    CJsonPtr root = parse(result.body);
     const cJSON* status = cJSON_GetObjectItemCaseSensitive(root.get(), "status");
     return cJSON_IsNumber(status) ? status->valueint : -1;
 }
 
 std::string member(const HttpResult& result, const char* name) {
-    JsonPtr root = parse(result.body);
+    CJsonPtr root = parse(result.body);
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(root.get(), name);
     return cJSON_IsString(item) ? item->valuestring : "";
 }
 
 int stateCount(const ServerProcess& server, const char* name) {
-    JsonPtr root = parse(server.state());
+    CJsonPtr root = parse(server.state());
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(root.get(), name);
     return cJSON_IsNumber(item) ? item->valueint : -1;
 }

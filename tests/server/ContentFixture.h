@@ -47,7 +47,7 @@ inline bool writeContentFixture(const std::string& path) {
         sqlite3_close(db);
         return false;
     }
-    const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+    const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
     bool good =
         sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK &&
         sqlite3_exec(db,

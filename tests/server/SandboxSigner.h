@@ -32,7 +32,7 @@ class SandboxSigner {
 public:
     // The sandbox store's own key.
     SandboxSigner() {
-        std::string path = engine::Config::shared().getPath("KESTRO_SANDBOX_STORE_PRIVATE_KEY");
+        std::string path = engine::Config::getInstance().getPath("KESTRO_SANDBOX_STORE_PRIVATE_KEY");
         FILE* file = std::fopen(path.c_str(), "r");
         if (file) {
             m_key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);

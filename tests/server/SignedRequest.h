@@ -55,14 +55,14 @@ struct SignedRequest {
     };
     std::map<std::string, std::string> protocol;
     std::map<std::string, std::string> form;  // decoded; sent and signed percent-encoded
-    std::string consumerSecret = engine::Config::shared().get("KESTRO_OAUTH_CONSUMER_SECRET");
+    std::string consumerSecret = engine::Config::getInstance().get("KESTRO_OAUTH_CONSUMER_SECRET");
     std::string tokenSecret;
     // Set to sign something other than what is sent.
     std::string signedUrlOverride;
 
     explicit SignedRequest(std::string endpoint) : url(std::move(endpoint)) {
         protocol = {
-            {"oauth_consumer_key", engine::Config::shared().get("KESTRO_OAUTH_CONSUMER_KEY")},
+            {"oauth_consumer_key", engine::Config::getInstance().get("KESTRO_OAUTH_CONSUMER_KEY")},
             {"oauth_nonce", randomNonce()},
             {"oauth_signature_method", "HMAC-SHA1"},
             {"oauth_timestamp", std::to_string(std::time(nullptr))},

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 using kestro_test::ApiAnswer;
 using kestro_test::ApiTest;
@@ -94,6 +96,29 @@ TEST_F(StoreTest, AndroidPurchaseIsGrantedOnceByItsToken) {
     ApiAnswer stolen = thief.send(list);
     EXPECT_EQ(stolen.status(), 2);
     EXPECT_EQ(balances(thief).rubies, 10);
+}
+
+// The game may send the same purchase again while the first request is still being answered.
+TEST_F(StoreTest, ThePurchaseSentAtOnceFromManyConnectionsIsGrantedOnce) {
+    const std::string token = m_store.purchaseToken(kPackage, "ruby.130", "concurrent");
+    const std::string data = purchaseData(kPackage, "ruby.130", token);
+    const std::string list = androidPurchase(data, m_store.signBase64(data));
+    std::vector<kestro_test::SignedRequest> requests;
+    for (int i = 0; i < 8; ++i) {
+        requests.push_back(client().request(list));
+    }
+    std::vector<int> granted(requests.size(), -1);
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        senders.emplace_back(
+            [&, i] { granted[i] = GameClient::post(requests[i]).number("040005", "granted"); });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    EXPECT_EQ(std::count(granted.begin(), granted.end(), 1), 1);
+    EXPECT_EQ(std::count(granted.begin(), granted.end(), 0), 7);
+    EXPECT_EQ(balances().rubies, 10 + 130);
 }
 
 TEST_F(StoreTest, ForgedOrAlteredAndroidPurchasesAreRefused) {

@@ -18,7 +18,7 @@ namespace {
 using CharacterPtr = std::unique_ptr<CharacterMasterData>;
 
 CharacterPtr character(const std::string& text) {
-    std::unique_ptr<Json> json(Json::parse(text));
+    engine::JsonPtr json(Json::parse(text));
     EXPECT_TRUE(json) << text;
     return CharacterPtr(CharacterMasterData::create(json.get()));
 }

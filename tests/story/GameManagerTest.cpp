@@ -23,7 +23,7 @@ namespace {
 
 using namespace story_fixture;
 using SavePtr = std::unique_ptr<UserSaveData>;
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -395,6 +395,30 @@ TEST_F(GameManagerTest, TextByLanguageWithTheNames) {
     EXPECT_EQ(game->getText(game->getCurrentSceneMasterData()), "[namae");
     run("n");
     EXPECT_EQ(game->getText(game->getCurrentSceneMasterData()), "name] [Aki] [myouji");
+}
+
+TEST_F(GameManagerTest, LanguageSwitchAtAQuestion) {
+    auto labels = [this] {
+        std::vector<std::string> texts;
+        for (const GameManager::QuestionData& answer : game->getChoiceList()) {
+            texts.push_back(answer.text);
+        }
+        return texts;
+    };
+    game->setTransAvailable(true);
+    game->setTransLang(2);
+    ASSERT_TRUE(game->loadGame(kQuestionStory));
+    EXPECT_EQ(game->getText(game->getCurrentSceneMasterData()), "");  // no English text
+    run("n");
+    EXPECT_EQ(game->getText(game->getCurrentSceneMasterData()), "Which way? (en)");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"The shore, Aki (en)", "The hill (en)"}));
+    game->nextTransLang();
+    EXPECT_EQ(game->getText(game->getCurrentSceneMasterData()), "Which way?");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"The shore, Aki", "The hill"}));
+    game->setTransLang(2);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"The shore, Aki (en)", "The hill (en)"}));
+    run("c1 b");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"The shore, Aki (en)", "The hill (en)"}));
 }
 
 TEST_F(GameManagerTest, BacklogOfThePagesRead) {

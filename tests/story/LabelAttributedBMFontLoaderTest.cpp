@@ -44,7 +44,7 @@ protected:
 
 TEST_F(LabelAttributedBMFontLoaderTest, LayoutMakesAPagelessLabelWithItsProperties) {
     EXPECT_NE(dynamic_cast<LabelAttributedBMFontLoader*>(
-                  engine::NodeLoaderLibrary::getShared()->getNodeLoader("LabelAttributedBMFont")),
+                  engine::NodeLoaderLibrary::getInstance()->getNodeLoader("LabelAttributedBMFont")),
               nullptr);
     engine::Node* root = read("labels.ccbi", label(fontProperty(m_fonts.path() + "migu24.fnt") + R"(,
         {"name": "string", "type": "Text", "value": "Fly to the lighthouse"},
@@ -71,8 +71,8 @@ TEST_F(LabelAttributedBMFontLoaderTest, LayoutMakesAPagelessLabelWithItsProperti
     EXPECT_EQ(bitmap->getBlendFunc().dst, 1u);
     EXPECT_EQ(bitmap->getDimensions(), engine::Size(320, 113));  // percentages of the parent, truncated
     EXPECT_EQ(bitmap->getContentSize(), engine::Size(320, 113));
-    EXPECT_EQ(bitmap->getHorizontalAlignment(), engine::TextHAlignment::RIGHT);
-    EXPECT_EQ(bitmap->getVerticalAlignment(), engine::TextVAlignment::CENTER);
+    EXPECT_EQ(bitmap->getHorizontalAlignment(), engine::TextHAlignment::Right);
+    EXPECT_EQ(bitmap->getVerticalAlignment(), engine::TextVAlignment::Center);
     EXPECT_GT(bitmap->getLetterQuadCount(), 0);
     // No pages and nothing to reveal: the text stays as the layout wrote it.
     EXPECT_TRUE(bitmap->getPages().empty());
@@ -83,7 +83,7 @@ TEST_F(LabelAttributedBMFontLoaderTest, LayoutMakesAPagelessLabelWithItsProperti
     ASSERT_NE(system, nullptr);
     EXPECT_FALSE(system->isBitmapFont());
     EXPECT_FLOAT_EQ(system->getSystemFontSize(), 30.0f);
-    EXPECT_EQ(system->getHorizontalAlignment(), engine::TextHAlignment::RIGHT);  // kept to the known values
+    EXPECT_EQ(system->getHorizontalAlignment(), engine::TextHAlignment::Right);  // kept to the known values
 
     // Without a touch listener of its own the label lets taps through to what lies below.
     int reachedBelow = 0;

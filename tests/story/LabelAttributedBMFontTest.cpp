@@ -46,7 +46,7 @@ protected:
     // A label of `pages` wrapped at 560, on the screen.
     LabelAttributedBMFont* make(const std::vector<std::string>& pages) {
         LabelAttributedBMFont* label = LabelAttributedBMFont::createWithBMFont(
-            font, pages, engine::TextHAlignment::LEFT, 560, engine::Vec2::ZERO);
+            font, pages, engine::TextHAlignment::Left, 560, engine::Vec2::ZERO);
         EXPECT_NE(label, nullptr);
         if (label != nullptr) {
             label->setAnchorPoint(engine::Vec2(0, 1));
@@ -296,14 +296,14 @@ TEST_F(LabelAttributedBMFontTest, BadInputIsRefusedOrShownWithoutHarm) {
     {
         engine::LogCapture logged;
         EXPECT_EQ(LabelAttributedBMFont::createWithBMFont(
-                      temp.file("absent.fnt"), "text", engine::TextHAlignment::LEFT, 0, engine::Vec2::ZERO),
+                      temp.file("absent.fnt"), "text", engine::TextHAlignment::Left, 0, engine::Vec2::ZERO),
                   nullptr);
         EXPECT_TRUE(logged.contains("absent.fnt")) << logged.text();
         rendertest::TempDir other;
         std::ofstream(other.file("broken.fnt")) << "common lineHeight=0\n";
         logged.clear();
         EXPECT_EQ(LabelAttributedBMFont::createWithBMFont(
-                      other.file("broken.fnt"), "text", engine::TextHAlignment::LEFT, 0, engine::Vec2::ZERO),
+                      other.file("broken.fnt"), "text", engine::TextHAlignment::Left, 0, engine::Vec2::ZERO),
                   nullptr);
         EXPECT_TRUE(logged.contains("broken.fnt")) << logged.text();
     }

@@ -22,7 +22,7 @@ protected:
         picture.initWithRgbaData(std::vector<uint8_t>(8 * 4 * 4, 200), 8, 4, false);
         ASSERT_TRUE(picture.saveToPngFile(m_dir.path() + "bg.png"));
         ASSERT_TRUE(picture.saveToPngFile(m_dir.path() + "rule.png"));
-        std::unique_ptr<Json> images(Json::parse(
+        engine::JsonPtr images(Json::parse(
             R"([{"image_id":1,"path":")" + m_dir.path() + R"(bg.png"},{"image_id":2,"path":")" +
             m_dir.path() + R"(rule.png"},{"image_id":3,"path":")" + m_dir.path() + R"(missing.png"}])"));
         MasterDataManager::getInstance()->responseImageData(images.get());
@@ -32,7 +32,7 @@ protected:
         engine::TextureCache::destroyInstance();
     }
     static std::unique_ptr<SceneMasterData> page(const std::string& row) {
-        std::unique_ptr<Json> json(Json::parse(row));
+        engine::JsonPtr json(Json::parse(row));
         return std::unique_ptr<SceneMasterData>(SceneMasterData::create(json.get()));
     }
 

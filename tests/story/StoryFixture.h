@@ -1,6 +1,6 @@
-// Test support for the story state: small stories written as a real encrypted "main.db" (and a
-// plain "i18n.db") in the test's writable directory, read by the real MasterDataManager, with the
-// real user data and save managers around GameManager.
+// Test support for the story state: small stories written as real encrypted "main.db" and
+// "en.db" (and a plain "i18n.db") in the test's writable directory, read by the real
+// MasterDataManager, with the real user data and save managers around GameManager.
 #pragma once
 
 #include "data/KRSQLiteUtil.h"
@@ -185,6 +185,14 @@ inline void writeDatabases() {
                .characters = R"([{"character_id":2,"position_id":42,"expression_id":9}])"},
               {.context = "3", .characters = "[{"}});
     writeTable("main.db", true, "scenes", scenes);
+
+    // The English texts of the question story (its own story id in en.db); the other pages have none.
+    writeTable("en.db", true, "stories", {story(7020, 2, 2, 0)});
+    writeTable("en.db", true, "characters", {{{"character_id", "2"}, {"nick_name", "Kai (en)"}}});
+    writeTable("en.db", true, "scenes",
+               {{{"story_id", "7020"}, {"page_id", "2"}, {"context", "Which way? (en)"}},
+                {{"story_id", "7020"}, {"page_id", "3"}, {"context", "The shore, [name] (en)"}},
+                {{"story_id", "7020"}, {"page_id", "5"}, {"context", "The hill (en)"}}});
 
     writeTable(
         "i18n.db", false, "messages",

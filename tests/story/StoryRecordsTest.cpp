@@ -11,7 +11,7 @@
 
 namespace {
 
-using JsonPtr = std::unique_ptr<Json>;
+using engine::JsonPtr;
 
 JsonPtr parse(const std::string& text) {
     JsonPtr json(Json::parse(text));
@@ -105,7 +105,7 @@ TEST(SceneMasterData, ColumnsOfTheWrongKind) {
     for (const char* list : {"not json", "[1,2", "", "null", "7"}) {
         Json* row = Json::createObject();
         row->append("character_list", Json::createString(list));
-        std::unique_ptr<Json> owner(row);
+        JsonPtr owner(row);
         std::unique_ptr<SceneMasterData> bad(SceneMasterData::create(row));
         EXPECT_TRUE(bad->getCharacterData().empty()) << list;
     }

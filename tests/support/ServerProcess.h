@@ -98,6 +98,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     bool running() const { return m_port > 0; }
+    pid_t pid() const { return m_pid; }
     int port() const { return m_port; }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;

@@ -69,9 +69,9 @@ TEST(KestroContent, BuildsTheThreeDatabasesWithTheConfiguredPassPhrase) {
     EXPECT_EQ(tablesWithKey(content.outputDir() + "/main.db", key), 7);
     EXPECT_EQ(tablesWithKey(content.outputDir() + "/en.db", key), 3);
     // The build's own pass phrase does not open files made with another.
-    EXPECT_EQ(
-        tablesWithKey(content.outputDir() + "/main.db", engine::Config::shared().get("KESTRO_DB_PASSPHRASE")),
-        -1);
+    EXPECT_EQ(tablesWithKey(content.outputDir() + "/main.db",
+                            engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE")),
+              -1);
     EXPECT_EQ(tablesWithKey(content.outputDir() + "/i18n.db", ""), 1);
     EXPECT_EQ(content_test::snapshot(content.outputDir()).size(), 3u);  // no temporary left over
 }

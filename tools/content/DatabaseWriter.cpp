@@ -311,7 +311,7 @@ bool writeDatabases(const Content& content, const DatabaseSet& set, const std::s
         diagnostics.error(where, "cannot create the output folder: " + failure.message());
         return false;
     }
-    const std::string key = engine::Config::shared().get("KESTRO_DB_PASSPHRASE");
+    const std::string key = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
     if (set.stories && key.empty()) {
         diagnostics.error(where,
                           "the setting KESTRO_DB_PASSPHRASE is empty: main.db and en.db cannot be encrypted");

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         } else if (argument == "--out") {
             options.outputDir = value;
         } else if (argument == "--config") {
-            if (!engine::Config::loadShared(value)) {
+            if (!engine::Config::loadInstance(value)) {
                 engine::logError(kArea, "%s: cannot read the settings file", value.c_str());
                 return 1;
             }

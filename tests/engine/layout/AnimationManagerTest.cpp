@@ -29,13 +29,7 @@ std::vector<std::string>* g_calls = nullptr;
 class CallbackRoot : public Node, public SelectorResolver {
 public:
     static CallbackRoot* create() {
-        auto* node = new (std::nothrow) CallbackRoot();
-        if (node && node->init()) {
-            node->autorelease();
-            return node;
-        }
-        delete node;
-        return nullptr;
+        return autoreleased(new (std::nothrow) CallbackRoot(), &CallbackRoot::init);
     }
     CallFuncHandler onResolveCallFuncSelector(Ref* target, const std::string& selector) override {
         if (target != this || selector == "missing") {

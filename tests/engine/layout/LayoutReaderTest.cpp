@@ -42,15 +42,7 @@ class Receiver : public Layer,
                  public SelectorResolver,
                  public NodeLoaderListener {
 public:
-    static Receiver* create() {
-        auto* node = new (std::nothrow) Receiver();
-        if (node && node->init()) {
-            node->autorelease();
-            return node;
-        }
-        delete node;
-        return nullptr;
-    }
+    static Receiver* create() { return autoreleased(new (std::nothrow) Receiver(), &Receiver::init); }
 
     bool onAssignLayoutMember(Ref* target, const std::string& name, Node* member) override {
         record((target == this ? "member " : "member(other) ") + name +
@@ -110,11 +102,7 @@ public:
 // Makes Receivers, named after their "label" property so that the events tell nodes apart.
 class NamingLoader : public LayerLoader {
 public:
-    static NamingLoader* create() {
-        auto* loader = new NamingLoader();
-        loader->autorelease();
-        return loader;
-    }
+    static NamingLoader* create() { return autoreleased(new (std::nothrow) NamingLoader()); }
     Node* createNode(Node*, LayoutReader*) override { return Receiver::create(); }
     bool applyProperty(Node* node, Node* parent, const PropertyRecord& property,
                        LayoutReader* reader) override {
@@ -287,7 +275,7 @@ TEST_F(LayoutReaderTest, MacOnlyPropertiesAreSkipped) {
     PropertyRecord mac = property("visible", PropertyType::Check, {}, {0});
     mac.platform = Platform::Mac;
     PropertyRecord ios = property("tag", PropertyType::Integer, {}, {3});
-    ios.platform = Platform::IOS;
+    ios.platform = Platform::Ios;
     LayoutDocument document;
     document.root = node("CCNode", {mac, ios});
     Node* root = read(document);

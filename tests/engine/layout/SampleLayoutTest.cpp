@@ -45,15 +45,7 @@ std::vector<std::string>* g_log = nullptr;
 // selector into a handler that logs its call.
 class SampleRoot : public Layer, public MemberVariableAssigner, public SelectorResolver {
 public:
-    static SampleRoot* create() {
-        auto* node = new (std::nothrow) SampleRoot();
-        if (node && node->init()) {
-            node->autorelease();
-            return node;
-        }
-        delete node;
-        return nullptr;
-    }
+    static SampleRoot* create() { return autoreleased(new (std::nothrow) SampleRoot(), &SampleRoot::init); }
     bool onAssignLayoutMember(Ref* target, const std::string& name, Node* node) override {
         if (target == this) {
             members[name] = node;
@@ -100,11 +92,7 @@ public:
 // The edit box of one sample, with its own names for the background and the size.
 class SampleEditBoxLoader : public EditBoxLoader {
 public:
-    static SampleEditBoxLoader* create() {
-        auto* loader = new SampleEditBoxLoader();
-        loader->autorelease();
-        return loader;
-    }
+    static SampleEditBoxLoader* create() { return autoreleased(new (std::nothrow) SampleEditBoxLoader()); }
     bool applyProperty(Node* node, Node* parent, const PropertyRecord& property,
                        LayoutReader* reader) override {
         if (property.name == "editSize" && property.value.type == PropertyType::Size) {
@@ -356,7 +344,8 @@ TEST_F(SampleLayoutTest, ControlsMenusAndScrollViewsAreWired) {
     ASSERT_NE(buttons, nullptr) << messages;
     std::vector<ControlButton*> controls = nodesOf<ControlButton>(buttons);
     ASSERT_FALSE(controls.empty());
-    controls.front()->sendActionsForControlEvents(kControlEventTouchDown | kControlEventTouchUpInside);
+    controls.front()->sendActionsForControlEvents(eventMask(ControlEvent::TouchDown) |
+                                                  eventMask(ControlEvent::TouchUpInside));
     EXPECT_EQ(log,
               (std::vector<std::string>{"control handleButton:event: 1", "control handleButton:event: 32"}));
     EXPECT_EQ(controls.front()->getTitleForState(ControlButton::State::Normal).empty(), false);

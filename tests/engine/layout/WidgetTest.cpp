@@ -152,7 +152,7 @@ protected:
                 EXPECT_EQ(sender, slider);
                 events.push_back({event, slider->getValue()});
             },
-            kControlEventAll);
+            kAllControlEvents);
     }
     ControlSlider* slider = nullptr;
     std::vector<std::pair<int, float>> events;
@@ -165,7 +165,7 @@ TEST_F(SliderTest, ValuesStayInTheAllowedRangeAndReportOnlyChanges) {
     slider->setMaximumAllowedValue(1);
     slider->setValue(0.5f);
     slider->setValue(0.5f);
-    EXPECT_EQ(events, (std::vector<std::pair<int, float>>{{kControlEventValueChanged, 0.5f}}));
+    EXPECT_EQ(events, (std::vector<std::pair<int, float>>{{eventMask(ControlEvent::ValueChanged), 0.5f}}));
     EXPECT_FLOAT_EQ(slider->getThumbSprite()->getPositionX(), 32);
     EXPECT_FLOAT_EQ(slider->getProgressSprite()->getTextureRect().size.width, 32);
     slider->setValue(2.0f);
@@ -177,7 +177,7 @@ TEST_F(SliderTest, ValuesStayInTheAllowedRangeAndReportOnlyChanges) {
     EXPECT_EQ(events.size(), 3u);
 
     // Removing the registration stops the reports.
-    slider->removeTargetWithActionForControlEvents(nullptr, kControlEventAll);
+    slider->removeTargetWithActionForControlEvents(nullptr, kAllControlEvents);
     slider->setValue(0.1f);
     EXPECT_EQ(events.size(), 3u);
 }
@@ -195,9 +195,9 @@ TEST_F(SliderTest, DraggingTheThumbMovesTheValue) {
     EXPECT_FLOAT_EQ(slider->getValue(), 1.0f);
     touch("ended", Vec2(500, 570));
     EXPECT_FALSE(slider->isSelected());
-    EXPECT_EQ(events, (std::vector<std::pair<int, float>>{{kControlEventValueChanged, 0.0f},
-                                                          {kControlEventValueChanged, 0.75f},
-                                                          {kControlEventValueChanged, 1.0f}}));
+    EXPECT_EQ(events, (std::vector<std::pair<int, float>>{{eventMask(ControlEvent::ValueChanged), 0.0f},
+                                                          {eventMask(ControlEvent::ValueChanged), 0.75f},
+                                                          {eventMask(ControlEvent::ValueChanged), 1.0f}}));
     // Disabled, or touched off the track: nothing.
     touch("began", Vec2(320, 700));
     touch("ended", Vec2(320, 700));

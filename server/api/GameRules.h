@@ -1,6 +1,8 @@
-// server/api: the game's API ("/api") on the reference server. ApiEndpoint checks a request
-// (maintenance, OAuth signature and nonce, app version) and reads its request list
-// (RequestList); GameRules applies the items; GameStore (server/storage) keeps the players.
+// server/api: the game's rules on the reference server. The API endpoint (server/ApiEndpoint)
+// checks a request (OAuth signature and nonce, app version) and reads its request list
+// (RequestList); GameRules applies the items, checked against the story content (StoryContent),
+// the settings (GameSettings) and the store's key (StoreVerifier); GameStore (server/storage)
+// keeps the players. Depends on server/storage, the engine's JSON and log, OpenSSL and SQLite.
 //
 // GameRules is the one place where the game's rules live: what each API code checks, changes
 // and answers. A list is applied item by item, in list order, inside one GameStore update: when
@@ -11,10 +13,10 @@
 #pragma once
 
 #include "engine/storage/Json.h"
-#include "server/api/GameSettings_internal.h"
+#include "server/api/GameSettings.h"
 #include "server/api/RequestList.h"
-#include "server/api/StoreVerifier_internal.h"
-#include "server/api/StoryContent_internal.h"
+#include "server/api/StoreVerifier.h"
+#include "server/api/StoryContent.h"
 #include "server/storage/GameStore.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "server/api/GameControl_internal.h"
+#include "server/GameControl_internal.h"
 
 #include "engine/storage/Json.h"
 #include "server/ServerAnswer_internal.h"
-#include "server/storage/AccountCodec_internal.h"
+#include "server/storage/AccountCodec.h"
 
 #include <httplib.h>
 

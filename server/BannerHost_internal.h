@@ -1,4 +1,4 @@
-// server/banner: the banner host, a listener of its own standing for the separate banner server
+// The banner host: a listener of its own standing for the separate banner server
 // of the game. It answers the banner query ("/api", an unsigned form field "api" holding
 // {"010001":{"package_name":...,"os_type":...,"lang_id":...}}) with the current banner's image
 // address, file name and link, and serves the pictures under "/banner/". Two pictures,
@@ -7,8 +7,8 @@
 // the picture, so a changed picture under the same name reads as a new banner.
 #pragma once
 
-#include "server/api/GameSettings_internal.h"
-#include "server/api/ServerSwitches_internal.h"
+#include "server/ServerSwitches_internal.h"
+#include "server/api/GameSettings.h"
 
 #include <memory>
 #include <string>

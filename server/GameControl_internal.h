@@ -4,7 +4,7 @@
 //   GET  /control/account?id=UUID   the stored state of one account (404 when there is none)
 #pragma once
 
-#include "server/api/ServerSwitches_internal.h"
+#include "server/ServerSwitches_internal.h"
 #include "server/storage/GameStore.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "server/banner/BannerHost_internal.h"
+#include "server/BannerHost_internal.h"
 
 #include "engine/base/Log.h"
 #include "engine/storage/Json.h"

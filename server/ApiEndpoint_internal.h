@@ -10,7 +10,7 @@
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
-#include "server/api/GameRules_internal.h"
+#include "server/api/GameRules.h"
 
 namespace httplib {
 struct Request;

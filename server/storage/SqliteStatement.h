@@ -1,5 +1,6 @@
-// A prepared SQLite statement that is finalized on every path, with the few binders and
-// readers the server's stores use. Outside text only ever reaches SQL through bind().
+// SQLite helpers of the server's stores: opening the server's database file, and a prepared
+// statement that is finalized on every path, with the few binders and readers the stores use.
+// Outside text only ever reaches SQL through bind().
 #pragma once
 
 #include "engine/base/Log.h"
@@ -11,6 +12,15 @@
 #include <string_view>
 
 namespace server {
+
+// Opens (creating when missing) a database of the server at `path`, keyed with `passphrase`, in
+// WAL mode with a busy timeout (another process or tool may hold the file for a moment), and
+// runs `schema`. Returns nullptr, with one line in the log, when the file cannot be opened, is
+// not a database, or was written with another pass phrase.
+sqlite3* openServerDatabase(const std::string& path, const std::string& passphrase, const char* schema);
+
+// Runs statements without results; false, with one line in the log, when SQLite refuses one.
+bool executeSql(sqlite3* db, const char* sql);
 
 class SqliteStatement {
 public:

@@ -1,4 +1,4 @@
-#include "server/api/ApiEndpoint_internal.h"
+#include "server/ApiEndpoint_internal.h"
 
 #include "server/AuthEndpoint_internal.h"
 #include "server/PercentCodec_internal.h"
