@@ -245,34 +245,14 @@ bool GameMain::_isCharacterAnimating() const {
     return false;
 }
 
-void GameMain::_checkPage(const SceneMasterData* page) const {
+void GameMain::_checkSpeaker(const SceneMasterData* page) const {
+    // Missing characters, positions, images and pictures are named by the sprites and the
+    // texture cache; the name plate is this screen's.
     const MasterDataManager* master = MasterDataManager::getInstance();
-    if (master == nullptr) {
-        return;
-    }
-    std::string problems;
-    auto add = [&problems](const std::string& problem) {
-        problems += problems.empty() ? problem : "; " + problem;
-    };
     const int speaker = page->getSpeakerId();
-    if (speaker > 0 && master->getCharacterMasterData(speaker) == nullptr) {
-        add("no speaker " + std::to_string(speaker) + " (the name plate stays hidden)");
-    }
-    for (const SceneMasterData::CharacterStatus& status : page->getCharacterData()) {
-        const std::string who = "character " + std::to_string(status.characterId);
-        if (master->getCharacterMasterData(status.characterId) == nullptr) {
-            add("no " + who);
-        } else if (master->getCharacterPositionData(status.characterId, status.positionId) == nullptr) {
-            add(who + " has no position " + std::to_string(status.positionId));
-        } else if (master->getCharacterImageData(status.characterId, status.characterStyleId,
-                                                 status.expressionId) == nullptr) {
-            add(who + " has no image of style " + std::to_string(status.characterStyleId) + ", expression " +
-                std::to_string(status.expressionId));
-        }
-    }
-    if (!problems.empty()) {
-        engine::logWarning(kLogArea, "story %d, page %d: %s; the page shows what it can", page->getStoryId(),
-                           page->getPageId(), problems.c_str());
+    if (master != nullptr && speaker > 0 && master->getCharacterMasterData(speaker) == nullptr) {
+        engine::logWarning(kLogArea, "story %d, page %d: no speaker %d; the name plate stays hidden",
+                           page->getStoryId(), page->getPageId(), speaker);
     }
 }
 
@@ -284,7 +264,7 @@ void GameMain::_loadSceneData() {
     if (page == nullptr || !m_background || !m_gameText || !m_questionUI) {
         return;  // nothing to show: the player waits in its state
     }
-    _checkPage(page);
+    _checkSpeaker(page);
     m_text = story->getText(page);
 
     // The name plate.

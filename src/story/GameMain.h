@@ -112,8 +112,8 @@ private:
     void _showText(bool show);
     // The name plate of `page`: shown for a speaker id of 1 or more.
     void _showSpeaker(const SceneMasterData* page);
-    // One diagnostic line naming what the page asks for and the content lacks.
-    void _checkPage(const SceneMasterData* page) const;
+    // One diagnostic line when the page's speaker is not in the content.
+    void _checkSpeaker(const SceneMasterData* page) const;
 
     // The steps of the end-of-story sequence after the server has heard of the completion.
     void _afterStoryComplete(int rubies);

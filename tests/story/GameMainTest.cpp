@@ -186,16 +186,6 @@ protected:
         return engine::TextureCache::getInstance()->addImage(path);
     }
     engine::Texture2D* backgroundShown() { return screen()->getBackground()->getTexture(); }
-    // The player's own diagnostic lines captured so far.
-    static std::vector<std::string> playerLines(const engine::LogCapture& log) {
-        std::vector<std::string> lines;
-        for (const engine::LogCapture::Line& line : log.lines()) {
-            if (line.area == "story player") {
-                lines.push_back(line.message);
-            }
-        }
-        return lines;
-    }
 };
 
 TEST_F(GameMainTest, TheTitleCardOpensOnTheFirstPageOnlyAndTakesTapsOnceItHasPlayed) {
@@ -339,20 +329,21 @@ TEST_F(GameMainTest, AQuakeHidesTheTextUntilItHasShaken) {
     EXPECT_EQ(screen()->getText(), "Shaking");
 }
 
-TEST_F(GameMainTest, PagesNamingMissingCharactersPicturesOrPositionsAreShownWithOneLineEach) {
+TEST_F(GameMainTest, PagesNamingMissingCharactersPicturesOrPositionsAreShownWithALineForEachLack) {
     engine::LogCapture log;
     ASSERT_TRUE(start(kBadStory));
     ASSERT_TRUE(dismissTitleCard());
     struct Expected {
         int page;
         const char* text;
-        std::vector<const char*> named;  // in the player's line for the page
+        std::vector<const char*> lines;  // what the page's diagnostic lines name, one line each
+        bool plate;
     };
     const Expected pages[] = {
-        {1, "Nobody", {"no speaker 77", "no character 99"}},
-        {2, "Nowhere", {"character 2 has no position 42"}},
-        {3, "No face", {"character 2 has no image of style 1, expression 9"}},
-        {4, "Fine", {}},
+        {1, "Nobody", {"no speaker 77", "no character 99"}, false},
+        {2, "Nowhere", {"character 2 has no usable position 42"}, false},
+        {3, "No face", {"bg/nowhere.png", "character 2 has no image for style 1, expression 9"}, false},
+        {4, "Fine", {}, false},
     };
     size_t seen = 0;
     for (const Expected& expected : pages) {
@@ -360,16 +351,19 @@ TEST_F(GameMainTest, PagesNamingMissingCharactersPicturesOrPositionsAreShownWith
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(pageId(), expected.page);
         EXPECT_EQ(screen()->getText(), expected.text);
-        const std::vector<std::string> lines = playerLines(log);
-        ASSERT_EQ(lines.size() - seen, expected.named.empty() ? 0u : 1u);
-        for (const char* fragment : expected.named) {
-            EXPECT_NE(lines.back().find(fragment), std::string::npos) << lines.back();
+        EXPECT_EQ(screen()->getGameText()->isSpeakerVisible(), expected.plate);
+        const std::vector<engine::LogCapture::Line> lines = log.lines();
+        ASSERT_EQ(lines.size() - seen, expected.lines.size()) << log.text();
+        for (size_t i = 0; i < expected.lines.size(); ++i) {
+            bool named = false;
+            for (size_t at = seen; at < lines.size(); ++at) {
+                named = named || lines[at].message.find(expected.lines[i]) != std::string::npos;
+            }
+            EXPECT_TRUE(named) << expected.lines[i] << "\n" << log.text();
         }
         seen = lines.size();
         tapScreen();
     }
-    // The missing picture is named once, by the texture cache.
-    EXPECT_TRUE(log.contains("bg/nowhere.png"));
 }
 
 TEST_F(GameMainTest, ASaveOfAPageTheStoryNoLongerHasStartsTheChapterAgain) {

@@ -190,7 +190,7 @@ void ReaderSession::_stop() {
     KRSQLiteUtil::destroy();
     kestro::KRResourceManager::destroy();
     SceneManager::destroy();
-    engine::NodeLoaderLibrary::destroyShared();
+    engine::NodeLoaderLibrary::destroyInstance();
     engine::Director::destroyInstance();
     engine::GLProgramCache::destroyInstance();
     engine::AutoreleasePool::getInstance()->drain();
