@@ -7,15 +7,11 @@
 // (GameRules).
 #pragma once
 
+#include "server/HttpServer.h"
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
 #include "server/api/GameRules.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace server {
 
@@ -29,7 +25,7 @@ public:
         : m_verifier(verifier), m_devices(devices), m_clock(clock), m_rules(rules), m_settings(settings) {}
 
     // Thread-safe (each request is answered on a worker of the HTTP server).
-    void handle(const httplib::Request& req, httplib::Response& res) const;
+    HttpResponse handle(const HttpRequest& request) const;
 
 private:
     const OAuthVerifier& m_verifier;

@@ -7,14 +7,10 @@
 // stores nothing; only a verified request records its nonce and the device's tokens.
 #pragma once
 
+#include "server/HttpServer.h"
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
-
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace server {
 
@@ -24,7 +20,7 @@ public:
         : m_verifier(verifier), m_store(store), m_clock(clock) {}
 
     // Thread-safe (each request is answered on a worker of the HTTP server).
-    void handle(const httplib::Request& req, httplib::Response& res) const;
+    HttpResponse handle(const HttpRequest& request) const;
 
 private:
     const OAuthVerifier& m_verifier;
@@ -34,6 +30,6 @@ private:
 
 // The address the client signed: "http://" + Host header + path (the game signs its
 // configured endpoint URL unchanged, and that URL is what it connected to).
-std::string signedUrlOf(const httplib::Request& req);
+std::string signedUrlOf(const HttpRequest& request);
 
 }  // namespace server

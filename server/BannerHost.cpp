@@ -2,11 +2,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/storage/Json.h"
-#include "server/PercentCodec_internal.h"
 #include "server/ServerAnswer_internal.h"
 
-#include <httplib.h>
-
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,6 +15,13 @@ namespace {
 
 // Banner pictures are small; anything larger is not served.
 const size_t kMaxPicture = 4 * 1024 * 1024;
+
+// The banner query is one short form field.
+HttpServer::Limits bannerLimits() {
+    HttpServer::Limits limits;
+    limits.maxBody = 64 * 1024;
+    return limits;
+}
 
 // A Host header as a browser or HTTP client writes it: a name or address and a port.
 bool isPlainHost(const std::string& host) {
@@ -46,24 +51,15 @@ std::string digestOf(const std::string& bytes) {
 }  // namespace
 
 BannerHost::BannerHost(const GameSettings& settings, const ServerSwitches& switches)
-    : m_settings(settings), m_switches(switches), m_http(std::make_unique<httplib::Server>()) {}
+    : m_settings(settings), m_switches(switches), m_http("banner", bannerLimits()) {}
 
 BannerHost::~BannerHost() = default;
 
 bool BannerHost::start(const std::string& host, int port) {
     m_host = host;
-    m_http->set_payload_max_length(64 * 1024);
-    m_http->set_read_timeout(10, 0);
-    m_http->set_write_timeout(10, 0);
-    m_http->set_keep_alive_timeout(5);
-    m_http->set_tcp_nodelay(true);
-    m_http->Post("/api",
-                 [this](const httplib::Request& req, httplib::Response& res) { answerQuery(req, res); });
-    m_http->Get(R"(/banner/([^/]+))",
-                [this](const httplib::Request& req, httplib::Response& res) { answerPicture(req, res); });
-    m_port = port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
-    if (m_port <= 0) {
-        engine::logError("kestro-server", "cannot listen for banners on %s:%d", host.c_str(), port);
+    m_http.post("/api", [this](const HttpRequest& request) { return answerQuery(request); });
+    m_http.get("/banner/*", [this](const HttpRequest& request) { return answerPicture(request); });
+    if (!m_http.start(host, port)) {
         return false;
     }
     for (const char* banner : {"a", "b"}) {
@@ -74,14 +70,6 @@ bool BannerHost::start(const std::string& host, int port) {
         }
     }
     return true;
-}
-
-bool BannerHost::run() {
-    return m_http->listen_after_bind();
-}
-
-void BannerHost::stop() {
-    m_http->stop();
 }
 
 bool BannerHost::readPicture(const std::string& name, std::string& bytes) const {
@@ -98,14 +86,13 @@ bool BannerHost::readPicture(const std::string& name, std::string& bytes) const 
     return !bytes.empty() && bytes.size() <= kMaxPicture;
 }
 
-void BannerHost::answerQuery(const httplib::Request& req, httplib::Response& res) const {
+HttpResponse BannerHost::answerQuery(const HttpRequest& request) const {
     std::map<std::string, std::string> form;
     auto field = form.end();
     engine::JsonPtr query;
-    if (!parseFormBody(req.body, form) || (field = form.find("api")) == form.end() ||
+    if (!request.formFields(form) || (field = form.find("api")) == form.end() ||
         !(query = engine::JsonPtr(engine::Json::parse(field->second))) || !query->isObject()) {
-        answerStatus(res, 2, "Request refused", "The banner query could not be read.");
-        return;
+        return answerStatus(2, "Request refused", "The banner query could not be read.");
     }
     const engine::Json* item = query->getMember("010001");
     const engine::Json* packageName = item ? item->getMember("package_name") : nullptr;
@@ -117,9 +104,9 @@ void BannerHost::answerQuery(const httplib::Request& req, httplib::Response& res
     // Banners are offered to this application only; another asks and gets none.
     if (item && packageName && packageName->getString() == m_settings.packageName &&
         readPicture(fileName(banner), bytes)) {
-        std::string host = req.get_header_value("Host");
+        std::string host = request.host;
         if (!isPlainHost(host)) {
-            host = m_host + ":" + std::to_string(m_port);
+            host = m_host + ":" + std::to_string(m_http.port());
         }
         engine::Json* answer = list->append("010001", engine::Json::createObject());
         answer->append("image", engine::Json::createString("http://" + host + "/banner/" + fileName(banner) +
@@ -127,18 +114,15 @@ void BannerHost::answerQuery(const httplib::Request& req, httplib::Response& res
         answer->append("filename", engine::Json::createString(fileName(banner)));
         answer->append("url", engine::Json::createString(m_settings.bannerLink));
     }
-    answerJson(res, root->toString());
+    return answerJson(root->toString());
 }
 
-void BannerHost::answerPicture(const httplib::Request& req, httplib::Response& res) const {
+HttpResponse BannerHost::answerPicture(const HttpRequest& request) const {
     std::string bytes;
-    if (req.matches.size() < 2 || !readPicture(req.matches[1], bytes)) {
-        res.status = 404;
-        res.set_content("no such banner\n", "text/plain");
-        return;
+    if (!readPicture(request.tail, bytes)) {
+        return HttpResponse::text(404, "no such banner\n");
     }
-    res.status = 200;
-    res.set_content(bytes, "image/png");
+    return HttpResponse::bytes("image/png", bytes);
 }
 
 }  // namespace server

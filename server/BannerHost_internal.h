@@ -7,17 +7,11 @@
 // the picture, so a changed picture under the same name reads as a new banner.
 #pragma once
 
+#include "server/HttpServer.h"
 #include "server/ServerSwitches_internal.h"
 #include "server/api/GameSettings.h"
 
-#include <memory>
 #include <string>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace server {
 
@@ -28,27 +22,25 @@ public:
     BannerHost(const BannerHost&) = delete;
     BannerHost& operator=(const BannerHost&) = delete;
 
-    // Binds `host`:`port` (0 picks a free port). False, with one line in the log, when it cannot.
+    // Binds `host`:`port` (0 picks a free port) and answers from then on, on the HTTP layer's
+    // threads. False, with one line in the log, when it cannot.
     bool start(const std::string& host, int port);
-    int port() const { return m_port; }
-    // Answers until stop(); run it on a thread of its own.
-    bool run();
-    void stop();
+    int port() const { return m_http.port(); }
+    void stop() { m_http.stop(); }
 
     // The file name of banner "a" or "b".
     static std::string fileName(const std::string& banner) { return "banner_" + banner + ".png"; }
 
-    void answerQuery(const httplib::Request& req, httplib::Response& res) const;
-    void answerPicture(const httplib::Request& req, httplib::Response& res) const;
+    HttpResponse answerQuery(const HttpRequest& request) const;
+    HttpResponse answerPicture(const HttpRequest& request) const;
 
 private:
     bool readPicture(const std::string& name, std::string& bytes) const;
 
     const GameSettings& m_settings;
     const ServerSwitches& m_switches;
-    std::unique_ptr<httplib::Server> m_http;
+    HttpServer m_http;
     std::string m_host;
-    int m_port = 0;
 };
 
 }  // namespace server

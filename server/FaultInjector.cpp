@@ -2,6 +2,7 @@
 
 #include <cJSON.h>
 
+#include <cstring>
 #include <memory>
 
 namespace server {
@@ -44,8 +45,9 @@ bool readText(const cJSON* root, const char* name, std::string& value, std::stri
     if (!item) {
         return true;
     }
-    if (!cJSON_IsString(item)) {
-        error = std::string("\"") + name + "\" must be a string";
+    if (!cJSON_IsString(item) || std::strlen(item->valuestring) > FaultInjector::kMaxText) {
+        error = std::string("\"") + name + "\" must be a string of at most " +
+                std::to_string(FaultInjector::kMaxText) + " bytes";
         return false;
     }
     value = item->valuestring;
@@ -78,7 +80,7 @@ bool FaultInjector::parse(const std::string& body, Fault& fault, int& count, std
         return false;
     }
     count = 1;
-    return readInt(root.get(), "count", 1, 1000, count, error) &&
+    return readInt(root.get(), "count", 1, static_cast<int>(kMaxQueued), count, error) &&
            readInt(root.get(), "code", 200, 599, fault.httpCode, error) &&
            readText(root.get(), "body", fault.body, error) &&
            readInt(root.get(), "delay_ms", 0, 30000, fault.delayMs, error) &&
@@ -87,11 +89,14 @@ bool FaultInjector::parse(const std::string& body, Fault& fault, int& count, std
            readText(root.get(), "url", fault.url, error);
 }
 
-void FaultInjector::push(const Fault& fault, int count) {
+bool FaultInjector::push(const Fault& fault, int count) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (int i = 0; i < count; ++i) {
-        m_faults.push_back(fault);
+    if (count <= 0 || static_cast<size_t>(count) > kMaxQueued - m_pending) {
+        return false;
     }
+    m_faults.push_back(Queued{fault, static_cast<size_t>(count)});
+    m_pending += static_cast<size_t>(count);
+    return true;
 }
 
 bool FaultInjector::next(Fault& fault) {
@@ -99,19 +104,23 @@ bool FaultInjector::next(Fault& fault) {
     if (m_faults.empty()) {
         return false;
     }
-    fault = m_faults.front();
-    m_faults.pop_front();
+    fault = m_faults.front().fault;
+    if (--m_faults.front().uses == 0) {
+        m_faults.pop_front();
+    }
+    --m_pending;
     return true;
 }
 
 void FaultInjector::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.clear();
+    m_pending = 0;
 }
 
 size_t FaultInjector::pending() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_faults.size();
+    return m_pending;
 }
 
 }  // namespace server

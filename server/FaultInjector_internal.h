@@ -1,7 +1,8 @@
 // The failures that the control endpoint queues for the next answers of the game endpoints
 // ("/auth", "/api"): HTTP errors, dropped or cut connections, delays, bodies that are not
 // JSON, and the failure statuses of the protocol. Each queued fault is used by one answer,
-// in the order queued. Thread-safe.
+// in the order queued. The queue is bounded: at most kMaxQueued faults wait at once, and each
+// request's fault is kept once however many times it is queued. Thread-safe.
 #pragma once
 
 #include <deque>
@@ -12,6 +13,10 @@ namespace server {
 
 class FaultInjector {
 public:
+    // Faults waiting at once, and the longest text of one ("body", "title", "message", "url").
+    static constexpr size_t kMaxQueued = 1000;
+    static constexpr size_t kMaxText = 4096;
+
     struct Fault {
         enum class Kind {
             kHttpError,     // answer with `httpCode` and `body` (plain text)
@@ -36,19 +41,27 @@ public:
     // Reads a control request body: {"fault": "http" | "drop" | "truncate" | "delay" |
     // "non_json" | "status2" | "status2_empty" | "status3" | "status100", "count": n (1..1000,
     // default 1), "code": HTTP code of "http" (200..599, default 500), "body": its body (default
-    // "server error"), "delay_ms": 0..30000, "title", "message", "url"}. Returns false with a
-    // reason for anything else.
+    // "server error"), "delay_ms": 0..30000, "title", "message", "url"}, each text at most
+    // kMaxText bytes. Returns false with a reason for anything else.
     static bool parse(const std::string& body, Fault& fault, int& count, std::string& error);
 
-    void push(const Fault& fault, int count);
+    // Queues `count` uses of `fault`; false, queueing nothing, when more than kMaxQueued would
+    // then wait.
+    bool push(const Fault& fault, int count);
     // Takes the next fault; false when none is queued.
     bool next(Fault& fault);
     void clear();
     size_t pending();
 
 private:
+    struct Queued {
+        Fault fault;
+        size_t uses;
+    };
+
     std::mutex m_mutex;
-    std::deque<Fault> m_faults;
+    std::deque<Queued> m_faults;
+    size_t m_pending = 0;
 };
 
 }  // namespace server

@@ -2,38 +2,45 @@
 
 #include "engine/base/Log.h"
 #include "server/GameControl_internal.h"
+#include "server/RefusalLog.h"
 #include "server/ServerAnswer_internal.h"
 
 #include <cJSON.h>
-#include <httplib.h>
-
-#include <chrono>
-#include <thread>
 
 namespace server {
 
 namespace {
 
-// Request bodies beyond this are refused by the HTTP layer with 413 before any handler runs.
-const size_t kMaxRequestBody = 1024 * 1024;
-
 bool isLoopback(const std::string& address) {
-    return address == "127.0.0.1" || address == "::1" || address.rfind("::ffff:127.", 0) == 0 ||
-           address.rfind("127.", 0) == 0;
+    return address == "::1" || address.rfind("::ffff:127.", 0) == 0 || address.rfind("127.", 0) == 0;
 }
 
-// A content provider that promises `body` and delivers only its first `sent` bytes before
-// giving up, which makes the HTTP layer close the connection mid-answer.
-void answerCut(httplib::Response& res, const std::string& body, size_t sent) {
-    res.status = 200;
-    res.set_content_provider(body.size(), "application/json; charset=utf-8",
-                             [body, sent](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset < sent) {
-                                     sink.write(body.data() + offset, sent - offset);
-                                     return true;
-                                 }
-                                 return false;
-                             });
+HttpResponse badRequest(const std::string& reason) {
+    return HttpResponse::text(400, reason + "\n");
+}
+
+// "127.0.0.1", "localhost" or "[::1]" (any case), each with or without ":port".
+bool isLoopbackHost(const std::string& host) {
+    std::string lower;
+    for (char c : host) {
+        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    size_t nameEnd = lower.rfind(':');
+    if (lower.rfind('[', 0) == 0) {
+        size_t close = lower.find(']');
+        nameEnd = close == std::string::npos ? std::string::npos : close + 1;
+        if (nameEnd != std::string::npos && nameEnd < lower.size() && lower[nameEnd] != ':') {
+            return false;
+        }
+    }
+    std::string name = lower.substr(0, nameEnd);
+    if (nameEnd != std::string::npos && nameEnd < lower.size()) {
+        std::string port = lower.substr(nameEnd + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+    }
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
 }
 
 }  // namespace
@@ -56,16 +63,27 @@ GameServer::GameServer(Options options, const std::string& consumerKey, const st
       m_rules(m_options.settings, m_content, m_storeVerifier, m_gameStore),
       m_api(m_verifier, m_store, m_clock, m_rules, m_options.settings),
       m_banner(m_options.settings, m_switches),
-      m_http(std::make_unique<httplib::Server>()) {
+      m_http("game") {
     const GameSettings& settings = m_options.settings;
     m_switches.setMaintenance({settings.maintenance, settings.maintenanceTitle, settings.maintenanceMessage});
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+    stop();
+}
 
 bool GameServer::start() {
-    if (!m_store.open(m_options.databasePath, m_databasePassphrase) ||
-        !m_gameStore.open(gameDatabasePath(m_options), m_databasePassphrase)) {
+    if (m_databasePassphrase.empty()) {
+        engine::logError("kestro-server",
+                         "the database pass phrase (KESTRO_SERVER_DB_PASSPHRASE) is empty: refusing to start "
+                         "with a database that would not be encrypted");
+        return false;
+    }
+    if (!m_store.open(m_options.databasePath, m_databasePassphrase)) {
+        return false;
+    }
+    if (!m_gameStore.open(gameDatabasePath(m_options), m_databasePassphrase)) {
+        m_store.close();
         return false;
     }
     // Without content no chapter can be opened, and without the key no purchase is granted; the
@@ -81,168 +99,152 @@ bool GameServer::start() {
     if (!m_storeVerifier.loadPublicKey(settings.storePublicKeyPath, problem)) {
         engine::logWarning("kestro-server", "%s; no purchase can be granted", problem.c_str());
     }
-    if (m_options.bannerPort >= 0 && !m_banner.start(m_options.host, m_options.bannerPort)) {
-        return false;
-    }
-    m_http->set_payload_max_length(kMaxRequestBody);
-    m_http->set_read_timeout(10, 0);
-    m_http->set_write_timeout(10, 0);
-    m_http->set_keep_alive_timeout(5);
-    // Headers and body leave in separate writes; without this, Nagle and delayed ACKs add 40 ms.
-    m_http->set_tcp_nodelay(true);
-    m_http->set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-            engine::logError("kestro-server", "internal error answering %s", req.path.c_str());
-            res.status = 500;
-            res.set_content("internal error", "text/plain");
-        });
     installRoutes();
     if (m_options.controlEnabled) {
         installControl();
     }
-    if (m_options.port == 0) {
-        m_port = m_http->bind_to_any_port(m_options.host);
-    } else {
-        m_port = m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
-    }
-    if (m_port <= 0) {
-        engine::logError("kestro-server", "cannot listen on %s:%d", m_options.host.c_str(), m_options.port);
+    if ((m_options.bannerPort >= 0 && !m_banner.start(m_options.host, m_options.bannerPort)) ||
+        !m_http.start(m_options.host, m_options.port)) {
+        m_banner.stop();
+        m_gameStore.close();
+        m_store.close();
         return false;
     }
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    m_started = true;
     return true;
 }
 
 bool GameServer::run() {
-    std::thread banner;
-    if (m_options.bannerPort >= 0) {
-        banner = std::thread([this] { m_banner.run(); });
+    std::unique_lock<std::mutex> lock(m_runMutex);
+    if (!m_started) {
+        return false;
     }
-    bool served = m_http->listen_after_bind();
-    m_banner.stop();
-    if (banner.joinable()) {
-        banner.join();
-    }
-    return served;
+    m_runEnded.wait(lock, [this] { return m_stopped; });
+    return true;
 }
 
 void GameServer::stop() {
-    m_http->stop();
+    m_http.stop();
     m_banner.stop();
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    m_stopped = true;
+    m_runEnded.notify_all();
 }
 
 void GameServer::installRoutes() {
-    m_http->Post("/auth", [this](const httplib::Request& req, httplib::Response& res) {
-        answerGame(req, res,
-                   [this](const httplib::Request& r, httplib::Response& s) { m_auth.handle(r, s); });
+    m_http.post("/auth", [this](const HttpRequest& request) {
+        return answerGame(request, [this](const HttpRequest& r) { return m_auth.handle(r); });
     });
-    m_http->Post("/api", [this](const httplib::Request& req, httplib::Response& res) {
-        answerGame(req, res, [this](const httplib::Request& r, httplib::Response& s) { m_api.handle(r, s); });
+    m_http.post("/api", [this](const HttpRequest& request) {
+        return answerGame(request, [this](const HttpRequest& r) { return m_api.handle(r); });
     });
 }
 
-void GameServer::answerGame(const httplib::Request& req, httplib::Response& res, const Handler& handler) {
+HttpResponse GameServer::answerGame(const HttpRequest& request, const HttpServer::Handler& handler) {
     FaultInjector::Fault fault;
     if (!m_faults.next(fault)) {
         ServerSwitches::Maintenance maintenance = m_switches.maintenance();
         if (maintenance.on) {
-            answerStatus(res, 100, maintenance.title, maintenance.message);
-            return;
+            return answerStatus(100, maintenance.title, maintenance.message);
         }
-        handler(req, res);
-        return;
+        return handler(request);
     }
     using Kind = FaultInjector::Fault::Kind;
     switch (fault.kind) {
-        case Kind::kDelay:
-            std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
-            handler(req, res);
-            return;
-        case Kind::kHttpError:
-            res.status = fault.httpCode;
-            res.set_content(fault.body, "text/plain");
-            return;
-        case Kind::kDrop:
-            answerCut(res, "{\"status\":0,\"responseList\":{}}", 0);
-            return;
-        case Kind::kTruncate: {
-            std::string body =
-                "{\"status\":0,\"responseList\":{\"padding\":\"" + std::string(512, 'x') + "\"}}";
-            answerCut(res, body, body.size() / 2);
-            return;
+        case Kind::kDelay: {
+            if (fault.delayMs <= 0) {
+                return handler(request);
+            }
+            // The answer is computed once the delay is over; no worker waits meanwhile.
+            HttpResponse held;
+            held.delayMs = fault.delayMs;
+            held.afterDelay = handler;
+            return held;
         }
-        case Kind::kNonJson:
-            res.status = 200;
-            res.set_content(
-                "<html><head><title>502 Bad Gateway</title></head><body>Bad Gateway</body></html>",
-                "text/html");
-            return;
+        case Kind::kHttpError:
+            return HttpResponse::text(fault.httpCode, fault.body);
+        case Kind::kDrop: {
+            HttpResponse cut = answerJson("{\"status\":0,\"responseList\":{}}");
+            cut.cutAfter = 0;
+            return cut;
+        }
+        case Kind::kTruncate: {
+            HttpResponse cut =
+                answerJson("{\"status\":0,\"responseList\":{\"padding\":\"" + std::string(512, 'x') + "\"}}");
+            cut.cutAfter = cut.body.size() / 2;
+            return cut;
+        }
+        case Kind::kNonJson: {
+            HttpResponse page = HttpResponse::text(
+                200, "<html><head><title>502 Bad Gateway</title></head><body>Bad Gateway</body></html>");
+            page.contentType = "text/html";
+            return page;
+        }
         case Kind::kStatus2:
-            answerStatus(res, 2, fault.title.empty() ? "Notice" : fault.title,
-                         fault.message.empty() ? "The server refused the request." : fault.message);
-            return;
+            return answerStatus(2, fault.title.empty() ? "Notice" : fault.title,
+                                fault.message.empty() ? "The server refused the request." : fault.message);
         case Kind::kStatus2Empty:
-            answerStatus(res, 2, "", "");
-            return;
+            return answerStatus(2, "", "");
         case Kind::kStatus3:
-            answerStatus(res, 3, "", "", fault.url);
-            return;
+            return answerStatus(3, "", "", fault.url);
         case Kind::kStatus100:
-            answerStatus(res, 100, fault.title.empty() ? "Maintenance" : fault.title,
-                         fault.message.empty() ? "The server is under maintenance." : fault.message);
-            return;
+            return answerStatus(100, fault.title.empty() ? "Maintenance" : fault.title,
+                                fault.message.empty() ? "The server is under maintenance." : fault.message);
     }
+    return handler(request);
+}
+
+HttpServer::Handler GameServer::controlOnly(HttpServer::Handler handler) {
+    return [handler = std::move(handler)](const HttpRequest& request) {
+        if (!isLoopback(request.remoteAddress) || !isLoopbackHost(request.host)) {
+            refusalLog().refused("control refused: peer %s, Host \"%s\"",
+                                 forLog(request.remoteAddress).c_str(), forLog(request.host).c_str());
+            return HttpResponse::text(403, "control answers loopback peers naming a loopback host only\n");
+        }
+        return handler(request);
+    };
 }
 
 void GameServer::installControl() {
-    auto loopbackOnly = [](const Handler& handler) {
-        return [handler](const httplib::Request& req, httplib::Response& res) {
-            if (!isLoopback(req.remote_addr)) {
-                res.status = 403;
-                res.set_content("control is loopback-only\n", "text/plain");
-                return;
-            }
-            handler(req, res);
-        };
-    };
-    m_http->Post("/control/fault", loopbackOnly([this](const httplib::Request& req, httplib::Response& res) {
-                     FaultInjector::Fault fault;
-                     int count = 0;
-                     std::string error;
-                     if (!FaultInjector::parse(req.body, fault, count, error)) {
-                         res.status = 400;
-                         res.set_content(error + "\n", "text/plain");
-                         return;
-                     }
-                     m_faults.push(fault, count);
-                     answerJson(res, "{\"queued\":" + std::to_string(count) + "}");
-                 }));
-    m_http->Post("/control/clock", loopbackOnly([this](const httplib::Request& req, httplib::Response& res) {
-                     cJSON* root = cJSON_ParseWithLength(req.body.data(), req.body.size());
-                     const cJSON* offset = cJSON_GetObjectItemCaseSensitive(root, "offset");
-                     if (!cJSON_IsNumber(offset) || offset->valuedouble < -1e9 || offset->valuedouble > 1e9) {
-                         cJSON_Delete(root);
-                         res.status = 400;
-                         res.set_content("\"offset\" must be a number of seconds\n", "text/plain");
-                         return;
-                     }
-                     m_clock.setOffset(static_cast<int64_t>(offset->valuedouble));
-                     cJSON_Delete(root);
-                     answerJson(res, "{\"offset\":" + std::to_string(m_clock.offset()) + "}");
-                 }));
-    installGameControl(*m_http, loopbackOnly, m_switches, m_gameStore);
-    m_http->Post("/control/reset", loopbackOnly([this](const httplib::Request&, httplib::Response& res) {
-                     m_faults.clear();
-                     m_clock.setOffset(0);
-                     answerJson(res, "{}");
-                 }));
-    m_http->Get("/control/state", loopbackOnly([this](const httplib::Request&, httplib::Response& res) {
-                    answerJson(res, "{\"faults\":" + std::to_string(m_faults.pending()) +
-                                        ",\"devices\":" + std::to_string(m_store.deviceCount()) +
-                                        ",\"nonces\":" + std::to_string(m_store.nonceCount()) +
-                                        ",\"accounts\":" + std::to_string(m_gameStore.accountCount()) +
-                                        ",\"receipts\":" + std::to_string(m_gameStore.receiptCount()) +
-                                        ",\"clock_offset\":" + std::to_string(m_clock.offset()) + "}");
+    m_http.post("/control/fault", controlOnly([this](const HttpRequest& request) {
+                    FaultInjector::Fault fault;
+                    int count = 0;
+                    std::string error;
+                    if (!FaultInjector::parse(request.body, fault, count, error)) {
+                        return badRequest(error);
+                    }
+                    if (!m_faults.push(fault, count)) {
+                        return badRequest("at most " + std::to_string(FaultInjector::kMaxQueued) +
+                                          " faults may wait at once");
+                    }
+                    return answerJson("{\"queued\":" + std::to_string(count) + "}");
                 }));
+    m_http.post("/control/clock", controlOnly([this](const HttpRequest& request) {
+                    cJSON* root = cJSON_ParseWithLength(request.body.data(), request.body.size());
+                    const cJSON* offset = cJSON_GetObjectItemCaseSensitive(root, "offset");
+                    if (!cJSON_IsNumber(offset) || offset->valuedouble < -1e9 || offset->valuedouble > 1e9) {
+                        cJSON_Delete(root);
+                        return badRequest("\"offset\" must be a number of seconds");
+                    }
+                    m_clock.setOffset(static_cast<int64_t>(offset->valuedouble));
+                    cJSON_Delete(root);
+                    return answerJson("{\"offset\":" + std::to_string(m_clock.offset()) + "}");
+                }));
+    installGameControl(m_http, controlOnly, m_switches, m_gameStore);
+    m_http.post("/control/reset", controlOnly([this](const HttpRequest&) {
+                    m_faults.clear();
+                    m_clock.setOffset(0);
+                    return answerJson("{}");
+                }));
+    m_http.get("/control/state", controlOnly([this](const HttpRequest&) {
+                   return answerJson("{\"faults\":" + std::to_string(m_faults.pending()) +
+                                     ",\"devices\":" + std::to_string(m_store.deviceCount()) +
+                                     ",\"nonces\":" + std::to_string(m_store.nonceCount()) +
+                                     ",\"accounts\":" + std::to_string(m_gameStore.accountCount()) +
+                                     ",\"receipts\":" + std::to_string(m_gameStore.receiptCount()) +
+                                     ",\"clock_offset\":" + std::to_string(m_clock.offset()) + "}");
+               }));
 }
 
 }  // namespace server

@@ -1,18 +1,20 @@
-// server: the reference game server. It speaks the game's protocol over HTTP (cpp-httplib):
-// OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status", its own page-encrypted
-// SQLite storage (ServerStore). It reads the same settings file as the game (engine::Config)
-// for the consumer credentials and its database pass phrase, and reports through the engine's
-// log; nothing else of the engine. Depends on cpp-httplib, OpenSSL, cJSON and SQLite3 Multiple
-// Ciphers.
+// server: the reference game server. It speaks the game's protocol over HTTP (HttpServer, our
+// layer over libmicrohttpd): OAuth 1.0 HMAC-SHA1 signed requests, JSON answers with "status",
+// its own page-encrypted SQLite storage (ServerStore). It reads the same settings file as the
+// game (engine::Config) for the consumer credentials and its database pass phrase, and reports
+// through the engine's log; nothing else of the engine. Depends on libmicrohttpd, OpenSSL,
+// cJSON and SQLite3 Multiple Ciphers.
 //
 // GameServer wires the endpoints:
 //   POST /auth      authentication (AuthEndpoint)
 //   POST /api       request lists (ApiEndpoint, then the rules of server/api over the
 //                   storage of server/storage)
 //   banner host     a second listener when a banner port is given (BannerHost)
-//   /control/...    loopback-only test control, present only when enabled: queue failures for
-//                   the next answers (FaultInjector), shift the clock (ServerClock), read state,
-//                   switch maintenance and the banner, read an account (GameControl).
+//   /control/...    test control, present only when enabled, answered only to a loopback peer
+//                   that names a loopback Host (so that a web page the browser of this machine
+//                   shows cannot reach it): queue failures for the next answers
+//                   (FaultInjector), shift the clock (ServerClock), read state, switch
+//                   maintenance and the banner, read an account (GameControl).
 // While maintenance is on, /auth and /api answer status 100 with its title and message.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include "server/AuthEndpoint_internal.h"
 #include "server/BannerHost_internal.h"
 #include "server/FaultInjector_internal.h"
+#include "server/HttpServer.h"
 #include "server/OAuthVerifier_internal.h"
 #include "server/ServerClock_internal.h"
 #include "server/ServerStore.h"
@@ -30,15 +33,9 @@
 #include "server/api/StoryContent.h"
 #include "server/storage/SqliteGameStore.h"
 
-#include <functional>
-#include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace server {
 
@@ -68,29 +65,25 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Opens the database and binds the port. Returns false, with one line on stderr, when
-    // either fails.
+    // Opens the database and starts answering on the port (on threads of the HTTP layer).
+    // Returns false, with one line in the log, when the pass phrase is empty (the database would
+    // not be encrypted), or the database cannot be opened, or the port cannot be bound.
     bool start();
     // The bound port (after a successful start).
-    int port() const { return m_port; }
+    int port() const { return m_http.port(); }
     int bannerPort() const { return m_banner.port(); }
-    // Answers requests until stop(); returns false when the server could not listen.
+    // Waits until stop(); returns false when the server was not started.
     bool run();
-    // Thread-safe; makes run() return.
+    // Stops answering and closes every connection; thread-safe; makes run() return.
     void stop();
-    // Closes the database (thread-safe); requests still running then fail cleanly.
-    void closeStorage() {
-        m_store.close();
-        m_gameStore.close();
-    }
 
 private:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
     void installRoutes();
     // Answers a game endpoint, unless a queued fault takes the answer's place.
-    void answerGame(const httplib::Request& req, httplib::Response& res, const Handler& handler);
+    HttpResponse answerGame(const HttpRequest& request, const HttpServer::Handler& handler);
     void installControl();
+    // A control handler behind its guard: 403 unless both the peer and the Host are loopback.
+    static HttpServer::Handler controlOnly(HttpServer::Handler handler);
 
     Options m_options;
     std::string m_databasePassphrase;
@@ -106,8 +99,11 @@ private:
     GameRules m_rules;
     ApiEndpoint m_api;
     BannerHost m_banner;
-    std::unique_ptr<httplib::Server> m_http;
-    int m_port = 0;
+    HttpServer m_http;
+    std::mutex m_runMutex;
+    std::condition_variable m_runEnded;
+    bool m_started = false;
+    bool m_stopped = false;
 };
 
 // The players' database file of these options.

@@ -1,20 +1,18 @@
 // JSON answers of the game endpoints, written with cJSON so that every text is escaped.
 #pragma once
 
-#include <string>
+#include "server/HttpServer.h"
 
-namespace httplib {
-struct Response;
-}
+#include <string>
 
 namespace server {
 
 // HTTP 200 with {"status": status, "title": title, "message": message}, plus "url" when given:
 // the failure answer of the protocol.
-void answerStatus(httplib::Response& res, int status, const std::string& title, const std::string& message,
-                  const std::string& url = "");
+HttpResponse answerStatus(int status, const std::string& title, const std::string& message,
+                          const std::string& url = "");
 
 // HTTP 200 with the given JSON object text.
-void answerJson(httplib::Response& res, const std::string& json);
+HttpResponse answerJson(const std::string& json);
 
 }  // namespace server

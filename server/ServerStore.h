@@ -34,8 +34,8 @@ public:
     ServerStore& operator=(const ServerStore&) = delete;
 
     // Opens (creating when missing) the database at `path` with `passphrase` and creates the
-    // tables. Returns false, with one line on stderr, when the file cannot be opened, is not a
-    // database or was written with another pass phrase.
+    // tables. Returns false, with one line in the log, when the pass phrase is empty, or the file
+    // cannot be opened, is not a database or was written with another pass phrase.
     bool open(const std::string& path, const std::string& passphrase);
     void close();
 

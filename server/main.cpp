@@ -4,9 +4,8 @@
 #include "server/GameServer_internal.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,14 +64,14 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--banner-port" && hasValue) {
             if (!parsePort(argv[++i], options.bannerPort)) {
-                std::fprintf(stderr, "kestro-server: bad banner port %s\n", argv[i]);
+                engine::logError("kestro-server", "bad banner port %s", argv[i]);
                 return 2;
             }
         } else if (arg == "--set" && hasValue) {
             std::string setting = argv[++i];
             size_t equals = setting.find('=');
             if (equals == std::string::npos || equals == 0) {
-                std::fprintf(stderr, "kestro-server: --set takes KEY=VALUE\n");
+                engine::logError("kestro-server", "--set takes KEY=VALUE");
                 return 2;
             }
             overrides.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
@@ -96,7 +95,7 @@ int main(int argc, char** argv) {
     }
     std::string problem;
     if (!options.settings.read(config, problem)) {
-        std::fprintf(stderr, "kestro-server: %s\n", problem.c_str());
+        engine::logError("kestro-server", "%s", problem.c_str());
         return 2;
     }
     std::string consumerKey = config.get("KESTRO_OAUTH_CONSUMER_KEY");
@@ -106,8 +105,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Every connection holds a descriptor; the HTTP layer may hold up to its connection limit.
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < descriptors.rlim_max) {
+        descriptors.rlim_cur = descriptors.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+
     // SIGINT and SIGTERM are taken by a thread of their own, which stops the server cleanly;
-    // they are blocked before the HTTP workers start so that only that thread receives them.
+    // they are blocked before the HTTP layer's threads start so that only that thread receives
+    // them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -120,22 +127,13 @@ int main(int argc, char** argv) {
     if (!gameServer.start()) {
         return 1;
     }
-    // Idle keep-alive connections would hold the HTTP workers for seconds after stop(); once the
-    // listener is closed they carry no work, so the process ends without waiting for them.
-    static std::atomic<bool> finished{false};
+    // stop() sends what is being answered (a held-back answer at once) and closes every
+    // connection, idle ones included, so the process ends promptly.
     std::thread stopper([&gameServer, stopSignals] {
         int received = 0;
         sigwait(&stopSignals, &received);
         gameServer.stop();
-        for (int i = 0; i < 20 && !finished.load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!finished.load()) {
-            gameServer.closeStorage();
-            std::_Exit(0);
-        }
     });
-    stopper.detach();
 
     std::printf("kestro-server: listening on http://%s:%d\n", options.host.c_str(), gameServer.port());
     if (options.bannerPort >= 0) {
@@ -144,6 +142,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     bool served = gameServer.run();
-    finished.store(true);
+    stopper.join();
     return served ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include "data/SaveManager.h"
 #include "data/TutorialManager.h"
 #include "data/UserDataManager.h"
+#include "engine/base/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
     engine::KeyValueStore::getInstance()->reload();
     kestro_test::ServerProcess server(false);
     if (!server.running() || !DesktopPlatform::start() || !KRTempMemoryManager::create()) {
-        std::fprintf(stderr, "bench-request-list: the server or the JVM did not start\n");
+        engine::logError("bench-request-list", "the server or the JVM did not start");
         return 1;
     }
     DesktopPlatform::setWritablePath(dir.path());
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
         engine::Director::getInstance()->stepFrame(1.0f / 60.0f);
     }
     if (!api->isAuthSuccess()) {
-        std::fprintf(stderr, "bench-request-list: the authentication failed\n");
+        engine::logError("bench-request-list", "the authentication failed");
         return 1;
     }
     const std::string url = server.url("/api");
@@ -292,7 +293,7 @@ int main(int argc, char** argv) {
     KRTempMemoryManager::destroy();
     KRSQLiteUtil::destroy();
     if (clientFigures.refused || curlFigures.refused || stored.refused) {
-        std::fprintf(stderr, "bench-request-list: the server refused lists; figures are not comparable\n");
+        engine::logError("bench-request-list", "the server refused lists; figures are not comparable");
         return 1;
     }
     std::printf(

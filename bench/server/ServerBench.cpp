@@ -1,10 +1,10 @@
 // bench-server: the reference server answering the game's login list (8 items, signed with each
-// device's token pair) on loopback, with 1, 8 and 64 clients at once, each on its own
-// keep-alive connection and its own device. Each level stops after a bounded number of lists or
-// seconds, whichever comes first. The baseline is the same server answering bare HTTP round
-// trips (a path it does not serve) with 1 and 8 clients: the ratio, at one client, tells how much
-// of what the HTTP layer can carry the game's work leaves. Every answer is checked, so refused lists cannot
-// make the server look fast. Also reports the server's peak resident memory.
+// device's token pair) on loopback, with 1, 8 and 64 clients at once, each with its own device.
+// The server closes every connection after its answer, so each list is a new connection. Each level stops
+// after a bounded number of lists or seconds, whichever comes first. The baseline is the same server
+// answering bare HTTP round trips (a path it does not serve) with 1 and 8 clients: the ratio, at one client,
+// tells how much of what the HTTP layer can carry the game's work leaves. Every answer is checked, so refused
+// lists cannot make the server look fast. Also reports the server's peak resident memory.
 //
 // usage: bench-server [lists per level]   (default 3000; at most 10 s per level)
 #include "tests/server/SignedRequest.h"
@@ -38,7 +38,7 @@ size_t collect(char* bytes, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// One client: a device with its token pair and one keep-alive connection.
+// One client: a device with its token pair and a libcurl handle (a new connection per request).
 class Client {
 public:
     Client(const kestro_test::ServerProcess& server, std::string uuid)
@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "bench-server: the login list (8 items, signed) to kestro-server on loopback, keep-alive "
-        "connections, %ld lists or %.0f s per level\n",
+        "bench-server: the login list (8 items, signed) to kestro-server on loopback, one connection "
+        "per list, %ld lists or %.0f s per level\n",
         total, kMaxSecondsPerLevel);
     for (const Figures& figures : levels) {
         print("login lists", figures);

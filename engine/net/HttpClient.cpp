@@ -1,5 +1,6 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scheduler.h"
 
@@ -56,7 +57,7 @@ struct Progress {
 // it was harvested, only on the main thread. The request (a Ref) is touched on the main thread
 // only.
 struct HttpClient::Transfer {
-    HttpRequest* request = nullptr;
+    RefPtr<HttpRequest> request;
     std::vector<char> body;
     curl_slist* headers = nullptr;
     CURL* easy = nullptr;
@@ -146,12 +147,10 @@ HttpClient::~HttpClient() {
     for (auto& [easy, transfer] : m_running) {
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(transfer->easy);
-        transfer->request->release();
     }
     m_running.clear();
     for (std::unique_ptr<Transfer>& transfer : m_done) {
         curl_easy_cleanup(transfer->easy);
-        transfer->request->release();
     }
     m_done.clear();
     for (void* easy : m_idleHandles) {
@@ -194,8 +193,7 @@ void HttpClient::send(HttpRequest* request) {
     if (!easy) {
         return;
     }
-    request->retain();
-    transfer->request = request;
+    transfer->request.reset(request);
     transfer->easy = easy;
     transfer->body = request->getRequestData();
     bool hasExpect = false;
@@ -343,7 +341,7 @@ void HttpClient::deliver(std::unique_ptr<Transfer> transfer) {
     }
     recycleEasyHandle(transfer->easy);
     transfer->easy = nullptr;
-    HttpResponse* response = new HttpResponse(transfer->request);
+    auto response = RefPtr<HttpResponse>::adopt(new HttpResponse(transfer->request.get()));
     response->setResponseCode(code);
     response->setSucceed(code >= 200 && code < 300);
     response->setResponseData(std::move(transfer->data));
@@ -351,10 +349,8 @@ void HttpClient::deliver(std::unique_ptr<Transfer> transfer) {
     response->setErrorBuffer(std::move(error));
     HttpRequest::ResponseCallback callback = transfer->request->getResponseCallback();
     if (callback) {
-        callback(s_instance, response);
+        callback(s_instance, response.get());
     }
-    response->release();
-    transfer->request->release();
 }
 
 void HttpClient::wakeWorker() {

@@ -20,6 +20,12 @@ bool executeSql(sqlite3* db, const char* sql) {
 }
 
 sqlite3* openServerDatabase(const std::string& path, const std::string& passphrase, const char* schema) {
+    // Without a pass phrase SQLite3 Multiple Ciphers writes plain pages: token secrets and the
+    // players' state would lie on disk in the clear.
+    if (passphrase.empty()) {
+        engine::logError("kestro-server", "cannot open database %s: the pass phrase is empty", path.c_str());
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -28,8 +34,7 @@ sqlite3* openServerDatabase(const std::string& path, const std::string& passphra
         sqlite3_close(db);
         return nullptr;
     }
-    if (!passphrase.empty() &&
-        sqlite3_key(db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
+    if (sqlite3_key(db, passphrase.data(), static_cast<int>(passphrase.size())) != SQLITE_OK) {
         engine::logError("kestro-server", "cannot key database %s", path.c_str());
         sqlite3_close(db);
         return nullptr;

@@ -16,7 +16,8 @@ namespace server {
 // Opens (creating when missing) a database of the server at `path`, keyed with `passphrase`, in
 // WAL mode with a busy timeout (another process or tool may hold the file for a moment), and
 // runs `schema`. Returns nullptr, with one line in the log, when the file cannot be opened, is
-// not a database, or was written with another pass phrase.
+// not a database, or was written with another pass phrase, and when `passphrase` is empty (the
+// file would not be encrypted).
 sqlite3* openServerDatabase(const std::string& path, const std::string& passphrase, const char* schema);
 
 // Runs statements without results; false, with one line in the log, when SQLite refuses one.

@@ -1,5 +1,8 @@
 #include "data/KRLocalDataManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/storage/Json.h"
 #include "engine/storage/KeyValueStore.h"
 
@@ -53,6 +56,15 @@ int KRLocalDataManager::getIntegerForKey(const std::string& key, int fallback) c
 
 float KRLocalDataManager::getFloatForKey(const std::string& key, float fallback) const {
     return store()->getFloatForKey(key, fallback);
+}
+
+float KRLocalDataManager::getFloatForKeyInRange(const std::string& key, float fallback, float low,
+                                                float high) const {
+    const float value = getFloatForKey(key, fallback);
+    if (std::isnan(value)) {
+        return fallback;
+    }
+    return std::clamp(value, low, high);
 }
 
 double KRLocalDataManager::getDoubleForKey(const std::string& key, double fallback) const {

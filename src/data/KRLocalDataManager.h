@@ -23,6 +23,9 @@ public:
     bool getBoolForKey(const std::string& key, bool fallback = false) const;
     int getIntegerForKey(const std::string& key, int fallback = 0) const;
     float getFloatForKey(const std::string& key, float fallback = 0.0f) const;
+    // The stored float brought into [low, high]; `fallback` when it is missing or not a number.
+    // For settings a damaged or hand-edited store could hold out of range.
+    float getFloatForKeyInRange(const std::string& key, float fallback, float low, float high) const;
     double getDoubleForKey(const std::string& key, double fallback = 0.0) const;
     std::string getStringForKey(const std::string& key, const std::string& fallback = "") const;
     std::string getDataForKey(const std::string& key, const std::string& fallback = "") const;

@@ -48,7 +48,8 @@ KRSoundManager::~KRSoundManager() {
 }
 
 bool KRSoundManager::_init() {
-    m_masterVolume = KRLocalDataManager::getInstance()->getFloatForKey(kMasterVolumeKey, 1.0f);
+    m_masterVolume =
+        KRLocalDataManager::getInstance()->getFloatForKeyInRange(kMasterVolumeKey, 1.0f, 0.0f, 1.0f);
     if (KRSceneManager::s_pInstance != nullptr) {
         KRSceneManager::s_pInstance->registerUpdateListener(this);
     }

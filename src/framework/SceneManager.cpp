@@ -20,10 +20,15 @@
 #include "story/ChoiceItem.h"
 #include "story/EndingTitle.h"
 #include "story/EpisodeTitle.h"
+#include "story/GameHistory.h"
 #include "story/GameMain.h"
+#include "story/GameSetting.h"
 #include "story/GameText.h"
+#include "story/GameUI.h"
 #include "story/LabelAttributedBMFontLoader.h"
 #include "story/QuestionUI.h"
+#include "story/StillDisplay.h"
+#include "story/StoryEndUI.h"
 
 namespace {
 
@@ -67,6 +72,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
+    library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
     library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
@@ -75,7 +81,12 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("EpisodeTitle", engine::GenericNodeLoader<EpisodeTitle>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
+    library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
+    library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
+    library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());
     library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
+    library->registerNodeLoader("StillDisplay", engine::GenericNodeLoader<StillDisplay>::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }

@@ -31,6 +31,10 @@ const char* const kLogArea = "story";
 
 const char* const kAutoSpeedKey = "AUTO_SPEED";
 const char* const kTextOpacityKey = "TEXT_OPACITY";
+// Auto speeds run from the slowest (0.0) to the one without a pause (2.0); a stored value beyond
+// them would make the pause longer than any button offers, or negative.
+const float kMinAutoSpeed = 0.0f;
+const float kMaxAutoSpeed = 2.0f;
 const char* const kTextSizeKey = "TEXT_SIZE_SETTING";
 const char* const kTransLangKey = "TRANS_LANG_KEY";
 const char* const kLastPlayedEpisodeKey = "LAST_PLAYED_EPISODE_ID";
@@ -154,8 +158,8 @@ bool GameManager::_init() {
     const KRLocalDataManager* settings = KRLocalDataManager::getInstance();
     m_textSize = settings->getIntegerForKey(kTextSizeKey, 0);
     m_transLang = settings->getIntegerForKey(kTransLangKey, 2);
-    m_autoSpeed = settings->getFloatForKey(kAutoSpeedKey, 1.0f);
-    m_textOpacity = settings->getFloatForKey(kTextOpacityKey, 1.0f);
+    m_autoSpeed = settings->getFloatForKeyInRange(kAutoSpeedKey, 1.0f, kMinAutoSpeed, kMaxAutoSpeed);
+    m_textOpacity = settings->getFloatForKeyInRange(kTextOpacityKey, 1.0f, 0.0f, 1.0f);
     if (kestro::KRSceneManager::s_pInstance) {
         kestro::KRSceneManager::s_pInstance->registerUpdateListener(this);
     }
@@ -530,6 +534,10 @@ void GameManager::_openEndingDialog() {
     });
 }
 
+void GameManager::openMainMenu(const std::string& firstLayout) {
+    _openMainMenu(firstLayout);
+}
+
 void GameManager::_openMainMenu(const std::string& firstLayout) {
     kestro::KRScene* scene = m_mainMenuSceneFactory ? m_mainMenuSceneFactory(firstLayout) : nullptr;
     if (!scene || !SceneManager::s_pInstance) {
@@ -767,6 +775,16 @@ void GameManager::save() {
     saves->saveUserSaveData(&record);
 }
 
+void GameManager::saveSingleSlot() {
+    if (!getCurrentSceneMasterData()) {
+        return;
+    }
+    KRLocalDataManager* settings = KRLocalDataManager::getInstance();
+    // The pages first: a story id without its pages would resume at a page of nothing.
+    settings->setIntegerListKey(kSavePagesKey, m_pageHistory);
+    settings->setIntegerForKey(kSaveStoryKey, m_storyId);
+}
+
 void GameManager::autoSave() {
     if (m_autoSaveEnabled) {
         save();
@@ -774,7 +792,8 @@ void GameManager::autoSave() {
 }
 
 float GameManager::getAutoSpeed() {
-    m_autoSpeed = KRLocalDataManager::getInstance()->getFloatForKey(kAutoSpeedKey, 1.0f);
+    m_autoSpeed = KRLocalDataManager::getInstance()->getFloatForKeyInRange(kAutoSpeedKey, 1.0f, kMinAutoSpeed,
+                                                                           kMaxAutoSpeed);
     return m_autoSpeed;
 }
 
@@ -788,7 +807,8 @@ float GameManager::getAutoInterval() const {
 }
 
 float GameManager::getTextOpacity() {
-    m_textOpacity = KRLocalDataManager::getInstance()->getFloatForKey(kTextOpacityKey, 1.0f);
+    m_textOpacity =
+        KRLocalDataManager::getInstance()->getFloatForKeyInRange(kTextOpacityKey, 1.0f, 0.0f, 1.0f);
     return m_textOpacity;
 }
 

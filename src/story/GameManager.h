@@ -133,6 +133,9 @@ public:
     void endGame();
     // Leaves the story: stops music and effects and calls the end callback once (then forgets it).
     void exitGame();
+    // Replaces the running scene with a new main menu opening `firstLayout` ("" for the menu
+    // itself), made by the registered factory.
+    void openMainMenu(const std::string& firstLayout);
 
     // --- Reading ---------------------------------------------------------------------------------
 
@@ -219,6 +222,10 @@ public:
     // Writes the episode's save: "LAST_PLAYED_EPISODE_ID" and the position with the story point
     // and the page history. Nothing without a current page.
     void save();
+    // Writes the position into the single-slot save that loadSave() and hasSave() read
+    // ("SAVE_STORY_ID", "SAVE_PAGE_ID_LIST"): the reader's own save, which page auto-saves do not
+    // touch. Nothing without a current page.
+    void saveSingleSlot();
     // `save` while auto-save is enabled.
     void autoSave();
 

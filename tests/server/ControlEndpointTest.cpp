@@ -110,3 +110,67 @@ TEST(ControlEndpoint, IsAbsentUnlessEnabled) {
     EXPECT_EQ(httpGet(server.url("/control/state")).code, 404);
     EXPECT_NE(authenticate(server).body.find("token_key"), std::string::npos);
 }
+
+// A web page the browser of this machine shows may send requests to loopback ports, but it
+// cannot make its Host header name a loopback host: such requests are refused.
+TEST(ControlEndpoint, AnswersOnlyALoopbackHost) {
+    ServerProcess server;
+    ASSERT_TRUE(server.running());
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        std::string host;  // "" sends no Host header
+        long code;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"LocalHost", 200},
+        {"[::1]:" + port, 200},
+        {"127.0.0.1", 200},
+        {"", 403},
+        {"evil.example", 403},
+        {"evil.example:" + port, 403},
+        {"127.0.0.1.evil.example", 403},
+        {"localhost.evil.example:" + port, 403},
+        {"127.0.0.2:" + port, 403},
+        {"127.0.0.1:", 403},
+        {"127.0.0.1:80x", 403},
+        {"[::1]x", 403},
+        {"[::1", 403},
+        {"::1", 403},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> headers = {"Host: " + c.host};
+        EXPECT_EQ(
+            kestro_test::httpRequest("POST", server.url("/control/fault"), R"({"fault":"http"})", headers)
+                .code,
+            c.code)
+            << "Host: " << c.host;
+        EXPECT_EQ(kestro_test::httpRequest("GET", server.url("/control/state"), "", headers).code, c.code)
+            << "Host: " << c.host;
+    }
+    EXPECT_NE(server.state().find("\"faults\":5"), std::string::npos) << server.state();
+}
+
+// However the faults are asked for, at most 1000 wait at once, each text bounded.
+TEST(ControlEndpoint, TheFaultQueueIsBounded) {
+    ServerProcess server;
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(server.queueFault(R"({"fault":"status2","count":600})"));
+    const std::string longText(4096, 'm');
+    ASSERT_TRUE(server.queueFault(R"({"fault":"status2","count":400,"message":")" + longText + "\"}"));
+    EXPECT_NE(server.state().find("\"faults\":1000"), std::string::npos);
+    EXPECT_EQ(httpPost(server.url("/control/fault"), R"({"fault":"http"})").code, 400);
+    EXPECT_EQ(httpPost(server.url("/control/fault"), R"({"fault":"http","count":1001})").code, 400);
+    EXPECT_NE(server.state().find("\"faults\":1000"), std::string::npos);
+
+    EXPECT_EQ(httpPost(server.url("/control/reset"), "").code, 200);
+    for (const char* name : {"body", "title", "message", "url"}) {
+        std::string tooLong = R"({"fault":"status2",")" + std::string(name) + R"(":")" + longText + "x\"}";
+        EXPECT_EQ(httpPost(server.url("/control/fault"), tooLong).code, 400) << name;
+    }
+    EXPECT_NE(server.state().find("\"faults\":0"), std::string::npos);
+    // The fault queued with the long message is used as queued.
+    ASSERT_TRUE(server.queueFault(R"({"fault":"status2","message":")" + longText + "\"}"));
+    EXPECT_NE(authenticate(server).body.find(longText), std::string::npos);
+}

@@ -1,5 +1,6 @@
 // The server's own database: encrypted with its pass phrase (it holds the token secrets), and
 // nonces remembered for one timestamp window.
+#include "engine/base/Log.h"
 #include "server/ServerStore.h"
 #include "tests/support/TempDirectory.h"
 
@@ -47,4 +48,20 @@ TEST(ServerStore, NoncesAreRememberedForOneWindow) {
     // the timestamp anyway).
     EXPECT_TRUE(store.rememberNonce("n3", 1700, 1700, 600));
     EXPECT_EQ(store.nonceCount(), 1);
+}
+
+TEST(ServerStore, AnEmptyPassPhraseIsRefused) {
+    kestro_test::TempDirectory dir;
+    const std::string path = dir.path() + "server.db";
+    engine::LogCapture log;
+    ServerStore store;
+    EXPECT_FALSE(store.open(path, ""));
+    EXPECT_TRUE(log.contains("the pass phrase is empty"));
+    EXPECT_FALSE(std::ifstream(path).good());
+    ServerStore::Device device;
+    device.uuid = "device";
+    device.osType = "1";
+    std::string tokenKey;
+    std::string tokenSecret;
+    EXPECT_FALSE(store.issueToken(device, 1000, tokenKey, tokenSecret));
 }

@@ -54,6 +54,7 @@ constexpr int kNeverClosed = 61;    // a question no branch end closes
 constexpr int kEmptyBranch = 62;    // an answer whose branch is empty
 constexpr int kBadPage = 63;        // missing speaker, missing characters, broken placeholders
 constexpr int kNoPages = 64;        // a story without pages
+constexpr int kLongStory = 65;      // episode 5, chapter 6: sixty plain pages
 
 inline void addPages(fixture::Rows& rows, int storyId, const std::vector<Page>& pages) {
     int pageId = 0;
@@ -90,21 +91,34 @@ inline void writeDatabases() {
         {{{"image_id", "1"}, {"path", "bg/room.png"}}, {{"image_id", "2"}, {"path", "still/one.png"}}});
     writeTable("main.db", true, "sounds",
                {{{"sound_id", "1"}, {"path", "bgm/theme.wav"}}, {{"sound_id", "2"}, {"path", ""}}});
-    writeTable("main.db", true, "episodes",
-               {{{"episode_id", "1"}, {"character_id", "0"}, {"name", "Prologue"}, {"still_list", "[]"}},
-                {{"episode_id", "2"}, {"character_id", "2"}, {"name", "Harbour"}, {"still_list", "[2]"}},
-                {{"episode_id", "3"}, {"character_id", "0"}, {"name", "Orchard"}, {"still_list", "[]"}},
-                {{"episode_id", "4"}, {"character_id", "0"}, {"name", "Lighthouse"}, {"still_list", "[]"}},
-                {{"episode_id", "5"}, {"character_id", "0"}, {"name", "Workshop"}, {"still_list", "[]"}}});
     writeTable(
-        "main.db", true, "stories",
-        {story(kPrologue, 1, 1, 0), story(kPrologueEnding, 1, 12, 0, "happy"), story(kFivePlain, 2, 1, 0),
-         story(kQuestionStory, 2, 2, 0), story(kNested, 2, 3, 0), story(kLowVariant, 2, 4, 0),
-         story(kHighVariant, 2, 4, 10), story(kOtherEpisode, 3, 1, 0), story(kBeforeEnding, 4, 11, 0),
-         story(kGoodEnd, 4, 12, 0, "good"), story(kHappyEnd, 4, 12, 50, "happy"),
-         story(kTwinsEnd, 4, 12, 20, "twins"), story(kNonTwinsEnd, 4, 12, 10, "non_twins"),
-         story(kOtherEnd, 4, 12, 5, "extra"), story(kNoAnswers, 5, 1, 0), story(kNeverClosed, 5, 2, 0),
-         story(kEmptyBranch, 5, 3, 0), story(kBadPage, 5, 4, 0), story(kNoPages, 5, 5, 0)});
+        "main.db", true, "episodes",
+        {{{"episode_id", "1"}, {"character_id", "0"}, {"name", "Prologue"}, {"still_list", "[]"}},
+         {{"episode_id", "2"}, {"character_id", "2"}, {"name", "Harbour"}, {"still_list", "[2]"}},
+         {{"episode_id", "3"}, {"character_id", "0"}, {"name", "Orchard"}, {"still_list", "[]"}},
+         {{"episode_id", "4"}, {"character_id", "0"}, {"name", "Lighthouse"}, {"still_list", "[2,1,2]"}},
+         {{"episode_id", "5"}, {"character_id", "0"}, {"name", "Workshop"}, {"still_list", "[]"}}});
+    writeTable("main.db", true, "stories",
+               {story(kPrologue, 1, 1, 0),
+                story(kPrologueEnding, 1, 12, 0, "happy"),
+                story(kFivePlain, 2, 1, 0),
+                story(kQuestionStory, 2, 2, 0),
+                story(kNested, 2, 3, 0),
+                story(kLowVariant, 2, 4, 0),
+                story(kHighVariant, 2, 4, 10),
+                story(kOtherEpisode, 3, 1, 0),
+                story(kBeforeEnding, 4, 11, 0),
+                story(kGoodEnd, 4, 12, 0, "good"),
+                story(kHappyEnd, 4, 12, 50, "happy"),
+                story(kTwinsEnd, 4, 12, 20, "twins"),
+                story(kNonTwinsEnd, 4, 12, 10, "non_twins"),
+                story(kOtherEnd, 4, 12, 5, "extra"),
+                story(kNoAnswers, 5, 1, 0),
+                story(kNeverClosed, 5, 2, 0),
+                story(kEmptyBranch, 5, 3, 0),
+                story(kBadPage, 5, 4, 0),
+                story(kNoPages, 5, 5, 0),
+                story(kLongStory, 5, 6, 0)});
     writeTable("main.db", true, "simple_scenes", {{{"story_id", "10"}, {"page_id", "1"}, {"point", "0"}}});
     writeTable("main.db", true, "characters",
                {{{"character_id", "1"},
@@ -156,6 +170,7 @@ inline void writeDatabases() {
               {.context = "13"},
               {.type = kBranchEnd, .context = "outer end"},
               {.context = "15"}});
+    addPages(scenes, kLongStory, plainPages(60));
     addPages(scenes, kLowVariant, plainPages(1));
     addPages(scenes, kHighVariant, plainPages(1));
     addPages(scenes, kOtherEpisode, plainPages(2));
@@ -196,7 +211,14 @@ inline void writeDatabases() {
 
     writeTable(
         "i18n.db", false, "messages",
-        {{{"id", "1"}, {"lang_id", "2"}, {"key", "MS_PROLOGUE_END"}, {"description", "The prologue ends."}}});
+        {{{"id", "1"}, {"lang_id", "2"}, {"key", "MS_PROLOGUE_END"}, {"description", "The prologue ends."}},
+         {{"id", "2"},
+          {"lang_id", "2"},
+          {"key", "MS_STORY_END_TITLE"},
+          {"description", "This chapter ends here."}},
+         {{"id", "3"}, {"lang_id", "2"}, {"key", "MS_STORY_END_NEXT"}, {"description", "Next chapter"}},
+         {{"id", "4"}, {"lang_id", "2"}, {"key", "MS_STORY_END_AGAIN"}, {"description", "Read again"}},
+         {{"id", "5"}, {"lang_id", "2"}, {"key", "MS_STORY_END_STOP"}, {"description", "Stop"}}});
 }
 
 // The managers the story state works with, over the fixture databases (main.db current).

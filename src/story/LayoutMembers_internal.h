@@ -1,0 +1,67 @@
+// Helpers shared by the story's layout classes: a member of the expected type kept with one
+// reference, the buttons of a layout collected in file order, message texts, and the question
+// before leaving a story.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/MasterDataManager.h"
+#include "engine/base/RefPtr.h"
+#include "framework/KRButton.h"
+#include "framework/SceneManager.h"
+#include "story/GameManager.h"
+
+namespace story_layout {
+
+// Keeps `node` in `slot` when it is a T; false (slot unchanged) otherwise.
+template <class T>
+bool bindMember(engine::RefPtr<T>& slot, engine::Node* node) {
+    auto* typed = dynamic_cast<T*>(node);
+    if (typed == nullptr) {
+        return false;
+    }
+    slot.reset(typed);
+    return true;
+}
+
+inline bool isButtonName(const char* name) {
+    return name != nullptr && std::strncmp(name, "krButton", 8) == 0;
+}
+
+// Appends the button named `name` to `buttons` when the name marks a button.
+inline void collectButton(std::vector<engine::RefPtr<kestro::KRButton>>& buttons, const char* name,
+                          engine::Node* node) {
+    if (!isButtonName(name)) {
+        return;
+    }
+    if (auto* button = dynamic_cast<kestro::KRButton*>(node)) {
+        buttons.emplace_back(button);
+    }
+}
+
+// The text of a message key (the key itself without master data).
+inline std::string message(const std::string& key) {
+    const MasterDataManager* master = MasterDataManager::getInstance();
+    return master ? master->i18n(key) : key;
+}
+
+// Asks whether to stop reading; yes runs the dialog's end functions and leaves the story.
+inline void confirmLeavingStory(kestro::KRNode* dialog) {
+    if (SceneManager::s_pInstance == nullptr) {
+        return;
+    }
+    engine::RefPtr<kestro::KRNode> held(dialog);
+    SceneManager::s_pInstance->openTwoButtonPopup(
+        "", message("MS_GAME_END_CONFIRM").c_str(),
+        [held] {
+            held->runEndFunc();
+            if (GameManager* game = GameManager::getInstance()) {
+                game->exitGame();
+            }
+        },
+        nullptr);
+}
+
+}  // namespace story_layout

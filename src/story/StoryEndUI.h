@@ -1,0 +1,56 @@
+// The dialog at the end of a chapter that another follows ("game/story_end.ccbi"): read the next
+// chapter, read this one again, or stop. Both reading offers cost a story ticket, spent on the
+// server; the dialog is locked from the tap until the server has answered, so a second tap
+// spends nothing. Without a ticket the not-enough-ticket dialog opens instead. Opened by the
+// story player's end-of-story sequence. Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "engine/base/RefPtr.h"
+#include "framework/KRButton.h"
+#include "framework/KRNode.h"
+
+namespace engine {
+class Label;
+}
+
+class StoryEndUI : public kestro::KRNode, public kestro::KRButton::Listener {
+public:
+    enum ButtonId {
+        kStop = 1,
+        kReadAgain = 2,
+        kNextChapter = 3,
+    };
+    static constexpr const char* kNotEnoughTicketLayout = "game/not_enough_ticket.ccbi";
+    static constexpr const char* kFontFile = "fonts/Migu-1C-Bold.ttf";
+
+    static StoryEndUI* create();
+
+    // How a reading offer reaches the server: open the next chapter (`nextChapter`) or restart
+    // this one, with the episode, the chapter and the episode's saved point; exactly one of the
+    // callbacks runs when the server has answered. Replaceable, so the dialog can be driven
+    // without a server; the default reports a failure while no server client is built in.
+    using ChapterRequest = std::function<void(bool nextChapter, int episodeId, int chapterId, int point,
+                                              std::function<void()> success, std::function<void()> failure)>;
+    static void setChapterRequest(ChapterRequest request);
+
+    bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
+    bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    void onEnd() override;
+
+protected:
+    StoryEndUI();
+    ~StoryEndUI() override;
+
+private:
+    friend StoryEndUI* kestro::createLayoutNode<StoryEndUI>();
+    void _clear();
+    // The reading offers: the ticket check, then the server.
+    void _read(bool nextChapter);
+    void _onReadSucceeded();
+    void _openNotEnoughTicket();
+    void _confirmStop();
+
+    engine::RefPtr<engine::Label> m_title;
+};
