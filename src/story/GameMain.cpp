@@ -31,6 +31,7 @@ constexpr const char* kLogArea = "story player";
 constexpr const char* kCharacterLayout = "game/character.ccbi";
 constexpr const char* kGetRubyLayout = "get_ruby.ccbi";
 constexpr const char* kLoadingLayout = "loading.ccbi";
+constexpr const char* kStoryEndLayout = "game/story_end.ccbi";
 constexpr const char* kPrologueTitleLayout = "episode/prologue.ccbi";
 constexpr const char* kEpisodeTitleLayout = "episode/episode_title.ccbi";
 
@@ -622,12 +623,24 @@ void GameMain::_afterRubyAnnouncement() {
 }
 
 void GameMain::_openStoryEnd() {
-    // The story-end dialog ("game/story_end.ccbi") offers the next chapter; when it closes, the
-    // node unlocks, shows the title card of what it opened and starts on a new page. That dialog
-    // is not part of the game yet: the sequence waits here, the screen locked.
     m_endStep = EndStep::StoryEnd;
-    engine::logInfo(kLogArea, "story %d ends; the next chapter is offered by the story-end dialog",
-                    game()->getStoryId());
+    engine::RefPtr<GameMain> self(this);
+    auto closed = [self] { self->_afterStoryEnd(); };
+    if (kestro::KRUIManager::s_pInstance->beginDialog(kStoryEndLayout, closed) == nullptr) {
+        closed();  // nothing to answer: the reader stays on the last page
+    }
+}
+
+void GameMain::_afterStoryEnd() {
+    if (!managersRunning()) {
+        return;
+    }
+    // The dialog may have opened another chapter (its first page brings the title card) or
+    // left this one; either way the page is set up anew.
+    m_endStep = EndStep::None;
+    setLocked(false);
+    _openTitleScreen();
+    m_state = kStateNewPage;
 }
 
 void GameMain::_completeEpisode() {

@@ -28,7 +28,8 @@ class SceneMasterData;
 // At the last page a tap starts the end-of-story sequence: the completion report and a status
 // refresh to the server (each retried from the start on failure), the ruby announcement
 // ("get_ruby.ccbi") when rubies were granted, then either the story-end dialog (a next chapter
-// exists) or the episode's completion report and GameManager::endGame(). The node stays locked
+// exists; when it closes the page is set up anew, with the title card when it opened the next
+// chapter) or the episode's completion report and GameManager::endGame(). The node stays locked
 // from the start of the sequence until its dialogs are answered.
 //
 // Main thread only. Server answers keep the node alive (they hold a reference) until they run.
@@ -118,8 +119,10 @@ private:
     // The steps of the end-of-story sequence after the server has heard of the completion.
     void _afterStoryComplete(int rubies);
     void _afterRubyAnnouncement();
-    // The story-end dialog, which offers the next chapter.
+    // The story-end dialog, which offers the next chapter; when it has closed, the page is set
+    // up again (the chapter it opened, or this one).
     void _openStoryEnd();
+    void _afterStoryEnd();
     void _completeEpisode();
     void _finishStory();
 

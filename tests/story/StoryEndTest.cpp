@@ -12,7 +12,9 @@
 #include "data/UserDataManager.h"
 #include "data/UserSaveData.h"
 #include "data/UserStatusData.h"
+#include "net/ApiManager.h"
 #include "shop/GetRubyUI.h"
+#include "story/StoryEndUI.h"
 #include "story/StoryMasterData.h"
 
 namespace player_test {
@@ -130,6 +132,71 @@ TEST_F(StoryEndTest, TapsWhileTheSequenceRunsStartNothingTwice) {
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(steps,
               (std::vector<GameMain::EndStep>{GameMain::EndStep::Reporting, GameMain::EndStep::Announcing}));
+}
+
+// A chapter that another follows ends in the story-end dialog; its next chapter is opened on the
+// server (a story ticket) and the reader is on its first page, under its title card.
+TEST_F(StoryEndTest, AMiddleChapterEndsInTheStoryEndDialogAndGoesOnToTheNextChapter) {
+    struct Restore {
+        ~Restore() { StoryEndUI::setChapterRequest(nullptr); }
+    } restore;
+    StoryEndUI::setChapterRequest([](bool next, int episode, int chapter, int point,
+                                     std::function<void()> success, std::function<void()> failure) {
+        auto done = [success](Json*) { success(); };
+        auto failed = [failure](Json*) { failure(); };
+        if (next) {
+            ApiManager::getInstance()->requestChapterOpen(episode, chapter, point, done, failed);
+        } else {
+            ApiManager::getInstance()->requestChapterRestart(episode, chapter, done, failed);
+        }
+    });
+    // The route is begun on the server (its first chapter is free) before it is read.
+    int answered = 0;
+    ApiManager::getInstance()->requestChapterOpen(
+        2, 1, 0, [&answered](Json*) { ++answered; }, [&answered](Json*) { answered += 100; });
+    ASSERT_TRUE(stepUntil([&answered] { return answered > 0; }));
+    ASSERT_EQ(answered, 1);
+    MasterDataManager* master = MasterDataManager::getInstance();
+    StoryMasterData* first = master->getStoryData(2, 1, 0);
+    ASSERT_NE(first, nullptr);
+    master->loadSceneMasterData(first->getStoryId());
+    const int last = first->getSceneList().back()->getPageId();
+    engine::JsonPtr record(
+        Json::parse("{\"episode_id\":2,\"chapter_id\":1,\"page_id\":" + std::to_string(last) +
+                    ",\"point\":0,\"page_list\":[" + std::to_string(last) + "]}"));
+    std::unique_ptr<UserSaveData> save(UserSaveData::create(record.get()));
+    SaveManager::getInstance()->saveUserSaveData(save.get());
+    const int tickets = UserDataManager::getInstance()->getUserStatusData()->getTicketNum();
+    ASSERT_GE(tickets, 1);
+
+    storyread::StoryReader reader(m_session);
+    storyread::ReadOptions options;
+    options.episode = 2;
+    options.resume = true;
+    options.seconds = 60;
+    const storyread::ReadResult result = reader.read(options);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.end, storyread::ReadResult::End::StoryEnd);
+    auto* offer = dynamic_cast<StoryEndUI*>(dialog());
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(screen()->isLocked());
+    EXPECT_TRUE(UserDataManager::getInstance()->isCompleted(first->getStoryId()));
+
+    step(storyread::kDialogSettleFrames);
+    ASSERT_TRUE(storyread::tapButton(offer, StoryEndUI::kNextChapter));
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<EpisodeTitle*>(dialog()) != nullptr; }));
+    EXPECT_EQ(game->getChapterId(), 2);
+    EXPECT_EQ(pageId(), 1);
+    EXPECT_FALSE(screen()->isLocked());
+    EXPECT_EQ(screen()->getEndStep(), GameMain::EndStep::None);
+    EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getTicketNum(), tickets - 1);
+    ASSERT_TRUE(dismissTitleCard());
+    ASSERT_TRUE(waitIdle());
+    StoryMasterData* second = master->getStoryData(2, 2, 0);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(game->getStoryId(), second->getStoryId());
+    ASSERT_FALSE(second->getSceneList().empty());
+    EXPECT_EQ(screen()->getText(), second->getSceneList().front()->getContext());
 }
 
 // The prologue's first pages in Japanese, then the same page again in English without moving on,

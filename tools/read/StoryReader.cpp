@@ -233,6 +233,12 @@ ReadResult StoryReader::read(const ReadOptions& options,
             break;
         }
 
+        // The story-end dialog offers the next chapter: this chapter's reading ends there.
+        if (GameMain* ending = findStoryScreen();
+            ending != nullptr && ending->getEndStep() == GameMain::EndStep::StoryEnd) {
+            result.end = ReadResult::End::StoryEnd;
+            break;
+        }
         if (kestro::KRNode* dialog = topDialog()) {
             if (dialog != dialogSeen) {
                 dialogSeen = dialog;
@@ -277,10 +283,6 @@ ReadResult StoryReader::read(const ReadOptions& options,
                 break;
             }
             continue;
-        }
-        if (screen->getEndStep() == GameMain::EndStep::StoryEnd) {
-            result.end = ReadResult::End::StoryEnd;
-            break;
         }
         if (screen->isLocked()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the server's turn
