@@ -2,6 +2,7 @@
 // Japanese and, with the language switched, in English; and the end-of-story sequence from the
 // last page: the completion report, the ruby notice, the episode's completion with the review
 // question, the prologue's end, and what happens when the server fails on the way.
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "data/UserDataManager.h"
 #include "data/UserSaveData.h"
 #include "data/UserStatusData.h"
+#include "engine/base/Config.h"
+#include "framework/PopupMessage.h"
 #include "net/ApiManager.h"
 #include "shop/GetRubyUI.h"
 #include "story/StoryEndUI.h"
@@ -83,6 +86,36 @@ TEST_F(StoryEndTest, TheLastPageEndsWithTheServersRubiesTheReviewQuestionAndTheP
     EXPECT_EQ(save->getPageId(), 1);
     EXPECT_TRUE(save->getPageList().empty());
     EXPECT_EQ(save->getPoint(), 2);
+}
+
+TEST_F(StoryEndTest, AYesToTheReviewQuestionOpensTheServersPageAndTheStoryEnds) {
+    saveAtLastPage();
+    ASSERT_TRUE(game->loadSaveData(kPrologue));
+    ASSERT_TRUE(startScene());
+    ASSERT_TRUE(waitIdle());
+    tapScreen();
+    // The ruby notice, then the review question.
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; }));
+    step(storyread::kDialogSettleFrames);
+    ASSERT_TRUE(storyread::tapButton(dialog(), 1));
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<PopupMessage*>(dialog()) != nullptr; }));
+    auto* question = static_cast<PopupMessage*>(dialog());
+    EXPECT_EQ(question->getMessage(), message("MS_REVIEW_RECOMMEND"));
+    step(storyread::kDialogSettleFrames);
+    ASSERT_TRUE(storyread::tapButton(question, 1));
+    ASSERT_TRUE(stepUntil([question] {
+        auto* next = dynamic_cast<PopupMessage*>(dialog());
+        return next != nullptr && next != question;
+    }));
+    EXPECT_EQ(static_cast<PopupMessage*>(dialog())->getMessage(), message("MS_PROLOGUE_END"));
+    EXPECT_EQ(screen()->getEndStep(), GameMain::EndStep::Finished);
+    EXPECT_FALSE(screen()->isLocked());
+    // The desktop's browser stand-in records every page it is asked to open.
+    std::ifstream opened(m_device + "opened_urls.txt");
+    std::string url;
+    std::getline(opened, url);
+    EXPECT_EQ(url, engine::Config::getInstance().get("KESTRO_SERVER_REVIEW_URL"));
+    EXPECT_FALSE(url.empty());
 }
 
 TEST_F(StoryEndTest, AFailedCompletionReportIsSentAgainAndCountedOnce) {
