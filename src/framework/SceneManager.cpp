@@ -16,6 +16,8 @@
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
 #include "shop/GetRubyUI.h"
+#include "shop/LoginBonus.h"
+#include "shop/PointGetSelect.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
 #include "story/EndingTitle.h"
@@ -72,6 +74,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
+    library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
@@ -81,6 +84,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("EpisodeTitle", engine::GenericNodeLoader<EpisodeTitle>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("PointGetSelect", engine::GenericNodeLoader<PointGetSelect>::create());
     library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
     library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());
