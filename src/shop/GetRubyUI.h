@@ -1,6 +1,3 @@
-// src/shop: purchases, the shop, tickets, rubies and exchanges, and the ad-based rewards. Builds
-// on src/framework for screens and dialogs, src/data for the player's balances and src/net for
-// the server; the story and the menus open its dialogs.
 #pragma once
 
 #include "engine/base/RefPtr.h"
