@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/Loading.h"
 #include "engine/base/Log.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
@@ -17,6 +18,7 @@
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
+#include "shop/GetRubyUI.h"
 #include "shop/LoginBonus.h"
 #include "shop/NotEnoughRuby.h"
 #include "shop/NotEnoughTicket.h"
@@ -27,7 +29,10 @@
 #include "shop/TicketMenu.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
+#include "story/EndingTitle.h"
+#include "story/EpisodeTitle.h"
 #include "story/GameHistory.h"
+#include "story/GameMain.h"
 #include "story/GameSetting.h"
 #include "story/GameText.h"
 #include "story/GameUI.h"
@@ -87,10 +92,15 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
     library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
+    library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
+    library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
+    library->registerNodeLoader("EndingTitle", engine::GenericNodeLoader<EndingTitle>::create());
+    library->registerNodeLoader("EpisodeTitle", engine::GenericNodeLoader<EpisodeTitle>::create());
     library->registerNodeLoader("ShopUI", engine::GenericNodeLoader<ShopUI>::create());
     library->registerNodeLoader("NotEnoughRuby", engine::GenericNodeLoader<NotEnoughRuby>::create());
     library->registerNodeLoader("NotEnoughTicket", engine::GenericNodeLoader<NotEnoughTicket>::create());

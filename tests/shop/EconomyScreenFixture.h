@@ -8,11 +8,10 @@
 #pragma once
 
 #include "app/GameApplication.h"
+#include "app/Loading.h"
 #include "data/MasterDataManager.h"
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
-#include "engine/layout/NodeLoader.h"
-#include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/render/Image.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
@@ -33,23 +32,6 @@
 
 namespace kestro_test {
 
-// The busy overlay's class belongs to the title screens, which this build does not have yet: a
-// stand-in with its presentation (no outside-touch close, no animations) reads "loading.ccbi".
-class BusyOverlay : public kestro::KRNode {
-public:
-    static BusyOverlay* create() { return kestro::createLayoutNode<BusyOverlay>(); }
-
-protected:
-    BusyOverlay() {
-        m_isOutSideTouchClose = false;
-        m_openAnimationType = 0;
-        m_closeAnimationType = 0;
-    }
-
-private:
-    friend BusyOverlay* kestro::createLayoutNode<BusyOverlay>();
-};
-
 class EconomyScreenTest : public PurchaseTest {
 protected:
     void SetUp() override {
@@ -61,8 +43,6 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        engine::NodeLoaderLibrary::getInstance()->registerNodeLoader(
-            "Loading", engine::GenericNodeLoader<BusyOverlay>::create());
         for (const char* layout :
              {"shop.ccbi", "shop_item.ccbi", "shop_content.ccbi", "loading.ccbi", "consume_ruby.ccbi",
               "game/consume_ticket.ccbi", "game/not_enough_ruby.ccbi", "game/not_enough_ticket.ccbi",

@@ -161,13 +161,13 @@ TEST_F(ShopScreenTest, WaitsBehindTheBusyOverlayUntilTheStoreHasDescribedTheProd
     ShopUI* shop = openShop(ShopContent::kTabTicket);
     ASSERT_NE(shop, nullptr);
     step(10);
-    EXPECT_NE(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_NE(topDialog<Loading>(), nullptr);
     EXPECT_TRUE(shop->getContent()->getChildren().empty());
     EXPECT_EQ(shop->getShownTab(), -1);
 
     describeProducts();
     step(3);
-    EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_EQ(topDialog<Loading>(), nullptr);
     EXPECT_EQ(shop->getShownTab(), ShopContent::kTabTicket);
     EXPECT_EQ(rowsOf(shop).size(), 1u);
 
@@ -177,7 +177,7 @@ TEST_F(ShopScreenTest, WaitsBehindTheBusyOverlayUntilTheStoreHasDescribedTheProd
     ShopUI* again = openDialog<ShopUI>("shop.ccbi");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getShownTab(), ShopContent::kTabTicket);
-    EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_EQ(topDialog<Loading>(), nullptr);
 }
 
 TEST_F(ShopScreenTest, ScrollBarAndListFollowEachOther) {
@@ -309,11 +309,11 @@ TEST_F(ShopScreenTest, ProductRowsBuyThroughTheStore) {
     // Two quick taps, on this row and on another: one purchase.
     tapRow(ruby10);
     tapRow(rowOf(shop, "ruby.60"));
-    EXPECT_NE(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_NE(topDialog<Loading>(), nullptr);
     ASSERT_TRUE(runUntil([] { return !popups().empty(); }));
     EXPECT_EQ(shownPopup(), text("MS_BUY_COMPLETE"));
     EXPECT_EQ(charged(), 1);
-    EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_EQ(topDialog<Loading>(), nullptr);
     EXPECT_FALSE(ruby10->isLocked());
     EXPECT_EQ(status()->getRubyNum(), rubies + 10);
     confirmPopup();
@@ -336,7 +336,7 @@ TEST_F(ShopScreenTest, RefusedOrMissingPurchasesGrantNothing) {
     tapRow(rowOf(shop, "ruby.60"));
     step(3);
     EXPECT_FALSE(rowOf(shop, "ruby.60")->isLocked());
-    EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_EQ(topDialog<Loading>(), nullptr);
     EXPECT_TRUE(log.contains("no store purchase flow"));
 
     // The store fails, the player cancels, or the proof is forged (the server refuses it): the

@@ -322,7 +322,7 @@ TEST_F(TicketDialogsTest, TicketMenuSaysWhenVideoOrOfferWallCannotOpen) {
             EXPECT_EQ(wall()->getBalance(), earned + 30);
         }
         EXPECT_FALSE(menu->isLocked());
-        EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+        EXPECT_EQ(topDialog<Loading>(), nullptr);
         EXPECT_EQ(status()->getTapjoyPoint(), 0);
         menu->removeFromParent();
         step();
@@ -445,13 +445,13 @@ TEST_F(TicketDialogsTest, ExchangeBuysEndingTicketsThroughTheStore) {
     ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
     ASSERT_NE(menu, nullptr);
     tapButton(menu, 5);
-    EXPECT_NE(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_NE(topDialog<Loading>(), nullptr);
     EXPECT_EQ(confirmNextPopup(), text("MS_ENDINGTICKET_BUY_COMPLETE"));
     ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
     EXPECT_EQ(charged(), 1);
     EXPECT_EQ(status()->getEndingTicketNum(), 1);
     EXPECT_TRUE(showsText(menu, "1"));
-    EXPECT_EQ(topDialog<BusyOverlay>(), nullptr);
+    EXPECT_EQ(topDialog<Loading>(), nullptr);
 }
 
 // The question panel of a story: a premium answer the player cannot pay for opens the
