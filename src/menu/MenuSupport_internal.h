@@ -1,0 +1,46 @@
+// Helpers shared by the menu screens: message texts, the standard popups, leaving for a story
+// and coming back to a chosen menu screen, the hero node of the current episode and the ticket
+// label. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/base/RefPtr.h"
+
+namespace engine {
+class Label;
+class Node;
+}  // namespace engine
+namespace kestro {
+class KRNode;
+}
+
+namespace menu_support {
+
+// The text of a message key (the key itself without master data).
+std::string message(const std::string& key);
+
+// The message popups with an empty title; a missing callback does nothing.
+void openOneButtonPopup(const std::string& key, std::function<void()> closed);
+void openTwoButtonPopup(const std::string& key, std::function<void()> yes, std::function<void()> no);
+
+// Replaces the full screen of the running scene with `layout`.
+void replaceGameNode(const char* layout);
+
+// Opens the dialog `layout`; `closed` runs when it has closed. False (nothing runs) when the
+// layout cannot be shown.
+bool openDialog(const char* layout, std::function<void()> closed);
+
+// Starts the story opened in the story state; when it ends, a new main menu scene shows
+// `returnLayout` (a plain main menu for nullptr).
+void startGameReturningTo(const char* returnLayout);
+
+// Shows the member of `nodes` (one per hero, episodes 2 to 5 in order) that belongs to
+// `episodeId`, hides the others.
+void showHeroNode(const engine::RefPtr<engine::Node> (&nodes)[4], int episodeId);
+
+// Writes the player's story ticket count to `label` (nothing without a status or label).
+void writeTicketLabel(engine::Label* label);
+
+}  // namespace menu_support
