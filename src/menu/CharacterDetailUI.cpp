@@ -7,7 +7,6 @@
 #include "menu/MenuSupport_internal.h"
 #include "net/ApiManager.h"
 #include "story/GameManager.h"
-#include "story/LayoutMembers_internal.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ void CharacterDetailUI::_clear() {
 
 bool CharacterDetailUI::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
     _setButtonListener(name, node);
-    story_layout::collectButton(m_buttons, name, node);
+    menu_support::addButton(m_buttons, name, node);
     if (target != this || name == nullptr) {
         return false;
     }
@@ -60,25 +59,25 @@ bool CharacterDetailUI::onRegisterVariable(engine::Ref* target, const char* name
     }
     for (int index = 0; index < 4; ++index) {
         if (std::strcmp(name, kHeroMembers[index]) == 0) {
-            return story_layout::bindMember(m_heroNodes[index], node);
+            return menu_support::keepMember(m_heroNodes[index], node);
         }
     }
     if (std::strcmp(name, "story_ticket_label") == 0) {
-        return story_layout::bindMember(m_ticketLabel, node);
+        return menu_support::keepMember(m_ticketLabel, node);
     }
     if (std::strcmp(name, "background") == 0) {
-        return story_layout::bindMember(m_background, node);
+        return menu_support::keepMember(m_background, node);
     }
     if (std::strcmp(name, "first") == 0) {
-        return story_layout::bindMember(m_first, node);
+        return menu_support::keepMember(m_first, node);
     }
     if (std::strcmp(name, "normal") == 0) {
-        return story_layout::bindMember(m_normal, node);
+        return menu_support::keepMember(m_normal, node);
     }
     if (std::strcmp(name, "purchased") == 0) {
-        return story_layout::bindMember(m_purchased, node);
+        return menu_support::keepMember(m_purchased, node);
     }
-    return story_layout::isButtonName(name) || std::strncmp(name, "label", 5) == 0;
+    return menu_support::isButtonName(name) || std::strncmp(name, "label", 5) == 0;
 }
 
 void CharacterDetailUI::onStart() {

@@ -2,7 +2,6 @@
 
 #include "menu/MenuSupport_internal.h"
 #include "story/GameManager.h"
-#include "story/LayoutMembers_internal.h"
 
 CharacterSelectUI* CharacterSelectUI::create() {
     return kestro::createLayoutNode<CharacterSelectUI>();
@@ -21,7 +20,7 @@ void CharacterSelectUI::_clear() {
 
 bool CharacterSelectUI::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
     _setButtonListener(name, node);
-    return target == this && story_layout::isButtonName(name);
+    return target == this && menu_support::isButtonName(name);
 }
 
 bool CharacterSelectUI::onTap(kestro::KRButton* button, engine::Touch*) {

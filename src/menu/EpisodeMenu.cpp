@@ -8,7 +8,6 @@
 #include "engine/text/Label.h"
 #include "menu/MenuSupport_internal.h"
 #include "story/GameManager.h"
-#include "story/LayoutMembers_internal.h"
 #include "story/StoryMasterData.h"
 
 namespace {
@@ -52,19 +51,19 @@ void EpisodeMenu::_clear() {
 
 bool EpisodeMenu::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
     _setButtonListener(name, node);
-    story_layout::collectButton(m_buttons, name, node);
+    menu_support::addButton(m_buttons, name, node);
     if (target != this || name == nullptr) {
         return false;
     }
     for (int index = 0; index < 4; ++index) {
         if (std::strcmp(name, kHeroMembers[index]) == 0) {
-            return story_layout::bindMember(m_heroNodes[index], node);
+            return menu_support::keepMember(m_heroNodes[index], node);
         }
     }
     if (std::strcmp(name, "story_ticket_label") == 0) {
-        return story_layout::bindMember(m_ticketLabel, node);
+        return menu_support::keepMember(m_ticketLabel, node);
     }
-    return story_layout::isButtonName(name);
+    return menu_support::isButtonName(name);
 }
 
 void EpisodeMenu::onStart() {

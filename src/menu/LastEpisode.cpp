@@ -11,7 +11,6 @@
 #include "net/ApiManager.h"
 #include "platform/KRDeviceInfo.h"
 #include "story/GameManager.h"
-#include "story/LayoutMembers_internal.h"
 #include "story/StoryMasterData.h"
 
 namespace {
@@ -59,13 +58,13 @@ bool LastEpisode::onRegisterVariable(engine::Ref* target, const char* name, engi
     }
     for (int index = 0; index < 4; ++index) {
         if (std::strcmp(name, kHeroMembers[index]) == 0) {
-            return story_layout::bindMember(m_heroNodes[index], node);
+            return menu_support::keepMember(m_heroNodes[index], node);
         }
     }
     if (std::strcmp(name, "story_ticket_label") == 0) {
-        return story_layout::bindMember(m_ticketLabel, node);
+        return menu_support::keepMember(m_ticketLabel, node);
     }
-    return story_layout::isButtonName(name);
+    return menu_support::isButtonName(name);
 }
 
 void LastEpisode::onStart() {

@@ -8,6 +8,7 @@
 #include "framework/KRResourceManager.h"
 #include "framework/KRSoundManager.h"
 #include "framework/SceneManager.h"
+#include "menu/MenuSupport_internal.h"
 #include "story/GameManager.h"
 
 const char* const MainMenuScene::kPreloadedLayouts[] = {

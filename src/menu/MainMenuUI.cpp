@@ -19,7 +19,6 @@
 #include "platform/KRDeviceInfo.h"
 #include "platform/KRWebUtil.h"
 #include "story/GameManager.h"
-#include "story/LayoutMembers_internal.h"
 
 namespace {
 
@@ -58,23 +57,23 @@ void MainMenuUI::_clear() {
 
 bool MainMenuUI::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
     _setButtonListener(name, node);
-    story_layout::collectButton(m_buttons, name, node);
+    menu_support::addButton(m_buttons, name, node);
     if (target != this || name == nullptr) {
         return false;
     }
     if (std::strcmp(name, "banner") == 0) {
-        return story_layout::bindMember(m_banner, node);
+        return menu_support::keepMember(m_banner, node);
     }
     if (std::strcmp(name, "ticket_num") == 0) {
-        return story_layout::bindMember(m_ticketNum, node);
+        return menu_support::keepMember(m_ticketNum, node);
     }
     if (std::strcmp(name, "ruby_num") == 0) {
-        return story_layout::bindMember(m_rubyNum, node);
+        return menu_support::keepMember(m_rubyNum, node);
     }
     if (std::strcmp(name, "remaining_time") == 0) {
-        return story_layout::bindMember(m_remainingTime, node);
+        return menu_support::keepMember(m_remainingTime, node);
     }
-    return story_layout::isButtonName(name);
+    return menu_support::isButtonName(name);
 }
 
 void MainMenuUI::onStart() {

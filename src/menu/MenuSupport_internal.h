@@ -3,10 +3,13 @@
 // label. Main thread only.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/base/RefPtr.h"
+#include "framework/KRButton.h"
 
 namespace engine {
 class Label;
@@ -17,6 +20,28 @@ class KRNode;
 }
 
 namespace menu_support {
+
+// Layout members: "krButton..." names a button; a member is kept when it has the type the
+// screen expects (a layout of another shape leaves the slot empty and the screen does without).
+inline bool isButtonName(const char* name) {
+    return name != nullptr && std::strncmp(name, "krButton", 8) == 0;
+}
+template <class T>
+bool keepMember(engine::RefPtr<T>& slot, engine::Node* node) {
+    T* typed = dynamic_cast<T*>(node);
+    if (typed != nullptr) {
+        slot.reset(typed);
+    }
+    return typed != nullptr;
+}
+// Appends the member to `buttons` in layout order when it is a button.
+inline void addButton(std::vector<engine::RefPtr<kestro::KRButton>>& buttons, const char* name,
+                      engine::Node* node) {
+    auto* button = isButtonName(name) ? dynamic_cast<kestro::KRButton*>(node) : nullptr;
+    if (button != nullptr) {
+        buttons.emplace_back(button);
+    }
+}
 
 // The text of a message key (the key itself without master data).
 std::string message(const std::string& key);

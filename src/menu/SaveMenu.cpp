@@ -4,7 +4,6 @@
 #include "framework/KRUIManager.h"
 #include "menu/MenuSupport_internal.h"
 #include "story/GameManager.h"
-#include "story/LayoutMembers_internal.h"
 
 SaveMenu* SaveMenu::create() {
     return kestro::createLayoutNode<SaveMenu>();
@@ -23,8 +22,8 @@ void SaveMenu::_clear() {
 
 bool SaveMenu::onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) {
     _setButtonListener(name, node);
-    story_layout::collectButton(m_buttons, name, node);
-    return target == this && story_layout::isButtonName(name);
+    menu_support::addButton(m_buttons, name, node);
+    return target == this && menu_support::isButtonName(name);
 }
 
 void SaveMenu::onStart() {
