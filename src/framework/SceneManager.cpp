@@ -20,6 +20,8 @@
 #include "menu/LastEpisode.h"
 #include "menu/MainMenuUI.h"
 #include "menu/SaveMenu.h"
+#include "shop/LoginBonus.h"
+#include "shop/PointGetSelect.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
 #include "story/GameHistory.h"
@@ -75,6 +77,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("MainMenuUI", engine::GenericNodeLoader<MainMenuUI>::create());
     library->registerNodeLoader("CharacterSelectUI", engine::GenericNodeLoader<CharacterSelectUI>::create());
     library->registerNodeLoader("CharacterDetailUI", engine::GenericNodeLoader<CharacterDetailUI>::create());
+    library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("EpisodeMenu", engine::GenericNodeLoader<EpisodeMenu>::create());
     library->registerNodeLoader("LastEpisode", engine::GenericNodeLoader<LastEpisode>::create());
@@ -82,6 +85,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("PointGetSelect", engine::GenericNodeLoader<PointGetSelect>::create());
     library->registerNodeLoader("SaveMenu", engine::GenericNodeLoader<SaveMenu>::create());
     library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
