@@ -1,6 +1,8 @@
 #include "menu/CharacterSelectUI.h"
 
 #include "menu/MenuSupport_internal.h"
+#include "net/ApiManager.h"
+#include "shop/KRPurchaseManager.h"
 #include "story/GameManager.h"
 
 CharacterSelectUI* CharacterSelectUI::create() {
@@ -38,8 +40,41 @@ bool CharacterSelectUI::onTap(kestro::KRButton* button, engine::Touch*) {
         }
         menu_support::replaceGameNode("character_explanation.ccbi");
     } else if (id == kBuy) {
-        // Buying needs the store client, which this build does not have yet.
-        GameManager::playCancelSE();
+        _buy(button->getSku());
     }
     return true;
+}
+
+void CharacterSelectUI::_buy(const std::string& sku) {
+    setLocked(true);
+    GameManager::playConfirmSE();
+    kestro::KRPurchaseManager* store = kestro::KRPurchaseManager::getInstance();
+    engine::RefPtr<CharacterSelectUI> self(this);
+    engine::RefPtr<kestro::KRNode> overlay = menu_support::openBusyOverlay();
+    const bool started =
+        store != nullptr && store->buy(
+                                sku,
+                                [self, overlay](int, const char*) {
+                                    menu_support::closeBusyOverlay(overlay);
+                                    ApiManager* api = ApiManager::getInstance();
+                                    if (api == nullptr) {
+                                        self->setLocked(false);
+                                        return;
+                                    }
+                                    api->requestUserStatus(
+                                        [self](Json*) {
+                                            self->setLocked(false);
+                                            menu_support::openOneButtonPopup("MS_BUY_COMPLETE", nullptr);
+                                        },
+                                        [self](Json*) { self->setLocked(false); });
+                                },
+                                [self, overlay](int, const char*) {
+                                    menu_support::closeBusyOverlay(overlay);
+                                    self->setLocked(false);
+                                });
+    if (!started) {
+        // Another purchase is under way (or there is no store): this tap starts nothing.
+        menu_support::closeBusyOverlay(overlay);
+        setLocked(false);
+    }
 }

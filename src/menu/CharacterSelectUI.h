@@ -2,6 +2,8 @@
 // button's id is the episode), back to the main menu, and an item to buy. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "framework/KRButton.h"
 #include "framework/KRNode.h"
 
@@ -25,4 +27,6 @@ protected:
 private:
     friend CharacterSelectUI* kestro::createLayoutNode<CharacterSelectUI>();
     void _clear();
+    // Buys the item `sku` through the store; the status is refreshed once the server granted it.
+    void _buy(const std::string& sku);
 };

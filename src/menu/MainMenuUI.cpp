@@ -18,6 +18,8 @@
 #include "net/DownloadManager.h"
 #include "platform/KRDeviceInfo.h"
 #include "platform/KRWebUtil.h"
+#include "shop/KRPurchaseManager.h"
+#include "shop/KRTapjoyManager.h"
 #include "story/GameManager.h"
 
 namespace {
@@ -209,17 +211,16 @@ bool MainMenuUI::onTap(kestro::KRButton* button, engine::Touch*) {
             break;
         }
         case kRestore:
-            // Restoring purchases needs the store client, which this build does not have yet.
-            GameManager::playCancelSE();
+            _restore();
             break;
         case kFacebook:
-            _openSocialPage("KESTRO_SOCIAL_FACEBOOK_URL");
+            _openSocialPage("facebook", "KESTRO_SOCIAL_FACEBOOK_URL");
             break;
         case kTwitter:
-            _openSocialPage("KESTRO_SOCIAL_TWITTER_URL");
+            _openSocialPage("twitter", "KESTRO_SOCIAL_TWITTER_URL");
             break;
         case kInstagram:
-            _openSocialPage("KESTRO_SOCIAL_INSTAGRAM_URL");
+            _openSocialPage("instagram", "KESTRO_SOCIAL_INSTAGRAM_URL");
             break;
         case kSaveMenu:
             GameManager::playConfirmSE();
@@ -252,7 +253,38 @@ void MainMenuUI::_openShop(int shopType) {
     GameManager::playConfirmSE();
 }
 
-void MainMenuUI::_openSocialPage(const char* settingKey) {
+void MainMenuUI::_restore() {
+    kestro::KRPurchaseManager* store = kestro::KRPurchaseManager::getInstance();
+    // Only the Amazon build restores; elsewhere the store would never answer and the menu would
+    // stay locked.
+    if (store == nullptr || KRDeviceInfo::getPlatform() != "3") {
+        GameManager::playCancelSE();
+        return;
+    }
+    setLocked(true);
+    GameManager::playConfirmSE();
+    engine::RefPtr<MainMenuUI> self(this);
+    engine::RefPtr<kestro::KRNode> overlay = menu_support::openBusyOverlay();
+    store->restoreTransaction(
+        [self, overlay] {
+            self->setLocked(false);
+            menu_support::closeBusyOverlay(overlay);
+            if (ApiManager* api = ApiManager::getInstance()) {
+                api->requestUserStatus([](Json*) {}, [](Json*) {});
+            }
+            menu_support::openOneButtonPopup("MS_RESTORE_SOMPLETE", nullptr);
+        },
+        [self, overlay] {
+            self->setLocked(false);
+            menu_support::closeBusyOverlay(overlay);
+            menu_support::openOneButtonPopup("MS_RESTORE_FAILED", nullptr);
+        });
+}
+
+void MainMenuUI::_openSocialPage(const char* event, const char* settingKey) {
+    if (KRTapjoyManager* offers = KRTapjoyManager::getInstance()) {
+        offers->trackEvent(event);
+    }
     const std::string url = engine::Config::getInstance().get(settingKey);
     if (!url.empty()) {
         KRWebUtil::openUrl(url);

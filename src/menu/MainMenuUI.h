@@ -59,7 +59,8 @@ private:
     void _downloadImage();
     void _resetStory();
     void _openShop(int shopType);
-    void _openSocialPage(const char* settingKey);
+    void _restore();
+    void _openSocialPage(const char* event, const char* settingKey);
 
     engine::RefPtr<engine::Sprite> m_banner;
     engine::RefPtr<engine::Label> m_ticketNum;

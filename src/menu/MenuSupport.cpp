@@ -48,6 +48,17 @@ bool openDialog(const char* layout, std::function<void()> closed) {
     return ui != nullptr && ui->beginDialog(layout, closed) != nullptr;
 }
 
+engine::RefPtr<kestro::KRNode> openBusyOverlay() {
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    return engine::RefPtr<kestro::KRNode>(ui ? ui->beginDialog("loading.ccbi") : nullptr);
+}
+
+void closeBusyOverlay(const engine::RefPtr<kestro::KRNode>& overlay) {
+    if (overlay && overlay->getParent() && kestro::KRUIManager::s_pInstance) {
+        kestro::KRUIManager::s_pInstance->endDialog(overlay.get(), nullptr);
+    }
+}
+
 void startGameReturningTo(const char* returnLayout) {
     GameManager* game = GameManager::getInstance();
     if (game == nullptr) {

@@ -57,6 +57,11 @@ void replaceGameNode(const char* layout);
 // layout cannot be shown.
 bool openDialog(const char* layout, std::function<void()> closed);
 
+// The busy overlay "loading.ccbi" while a store or server exchange runs; closing it when it
+// could not be opened does nothing.
+engine::RefPtr<kestro::KRNode> openBusyOverlay();
+void closeBusyOverlay(const engine::RefPtr<kestro::KRNode>& overlay);
+
 // Starts the story opened in the story state; when it ends, a new main menu scene shows
 // `returnLayout` (a plain main menu for nullptr).
 void startGameReturningTo(const char* returnLayout);

@@ -418,6 +418,73 @@ TEST_F(MenuScreensTest, CompletedAndFreeEndingsPlayWithoutAsking) {
     }
 }
 
+TEST_F(MenuScreensTest, ResetsAskFirstThenResetOnTheServerAndUnlock) {
+    // The prologue and the route have saves on the server, past their first page.
+    for (int episode : {1, kRoute}) {
+        ASSERT_EQ(
+            call([episode](auto s, auto f) { api()->requestChapterOpen(episode, 1, 0, s, f); }).successes, 1);
+    }
+    ASSERT_NE(SaveManager::getInstance()->getUserSaveData(1), nullptr);
+    GameManager::getInstance()->setEpisodeId(kRoute);
+    struct Case {
+        const char* layout;
+        int buttonId;
+    };
+    for (const Case& c : {Case{"mainmenu.ccbi", MainMenuUI::kStoryReset},
+                          Case{"character_explanation.ccbi", CharacterDetailUI::kReset}}) {
+        SceneManager::s_pInstance->replaceGameNode(c.layout);
+        step(4);
+        auto* shown = dynamic_cast<kestro::KRNode*>(
+            kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren().front());
+        ASSERT_NE(shown, nullptr) << c.layout;
+        ASSERT_TRUE(button(shown, c.buttonId)->isActive()) << c.layout;
+
+        // No: nothing asked, usable again.
+        tapButton(shown, c.buttonId);
+        ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
+        EXPECT_EQ(popups().front().message, text("MS_STORY_RESET_CONFIRM_MESSAGE"));
+        EXPECT_TRUE(shown->isLocked());
+        answerPopup(false);
+        EXPECT_FALSE(shown->isLocked()) << c.layout;
+
+        // Yes: the server resets, the player is told, the screen unlocks when that closes.
+        tapButton(shown, c.buttonId);
+        ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
+        answerPopup(true);
+        ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
+        EXPECT_EQ(popups().front().message, text("MS_STORY_RESET_COMPLETE_MESSAGE")) << c.layout;
+        EXPECT_TRUE(shown->isLocked());
+        confirmPopup();
+        EXPECT_FALSE(shown->isLocked()) << c.layout;
+    }
+    EXPECT_FALSE(gameStarted());
+}
+
+TEST_F(MenuScreensTest, SaveMenuResumesTheManualSave) {
+    GameManager* game = GameManager::getInstance();
+    ASSERT_TRUE(game->loadGame(kRoute, 1));
+    step(10);
+    game->saveSingleSlot();
+    ASSERT_TRUE(game->hasSave());
+    game->setEpisodeId(0);
+
+    auto* menu = showScreen<MainMenuUI>("mainmenu.ccbi");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(button(menu, MainMenuUI::kManualSave)->isActive());
+    tapButton(menu, MainMenuUI::kSaveMenu);
+    step(40);
+    SaveMenu* saves = nullptr;
+    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+        saves = saves ? saves : dynamic_cast<SaveMenu*>(child);
+    }
+    ASSERT_NE(saves, nullptr);
+    EXPECT_TRUE(button(saves, SaveMenu::kManualSave)->isActive());
+    tapButton(saves, SaveMenu::kManualSave);
+    ASSERT_TRUE(runUntil([this] { return gameStarted(); }));
+    EXPECT_EQ(game->getEpisodeId(), kRoute);
+    EXPECT_EQ(game->getChapterId(), 1);
+}
+
 TEST_F(MenuScreensTest, ReferenceImages) {
     // No banner service: the picture would depend on which banner the service picks.
     api()->setBannerHost("http://127.0.0.1:1");
