@@ -11,7 +11,8 @@
 
 class MainMenuScene : public kestro::KRScene {
 public:
-    static constexpr const char* kBgmFile = "bgm/main.mp3";
+    // The menu's music; the shipped pieces are AAC, and the menu shares the everyday theme.
+    static constexpr const char* kBgmFile = "bgm/daily.m4a";
 
     static MainMenuScene* create();
     // A scene that opens with `layout` as its first screen (the plain main menu when empty).

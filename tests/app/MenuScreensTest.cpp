@@ -8,8 +8,10 @@
 
 #include "app/GameApplication.h"
 #include "data/KRSQLiteUtil.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/text/Label.h"
 #include "framework/KRButton.h"
+#include "framework/KRSoundManager.h"
 #include "menu/CharacterDetailUI.h"
 #include "menu/CharacterSelectUI.h"
 #include "menu/EpisodeMenu.h"
@@ -164,6 +166,33 @@ TEST_F(MenuScreensTest, SceneShowsMainMenuNameEntryOrItsBeginScreen) {
     step(8);
     EXPECT_EQ(screen<MainMenuUI>(), nullptr);
     EXPECT_NE(screen<EpisodeMenu>(), nullptr);
+}
+
+TEST_F(MenuScreensTest, MenuMusicStartsOnceAndKeepsPlayingAcrossVisits) {
+    engine::AudioEngine::useNullOutput(true);
+    ASSERT_TRUE(kestro::KRSoundManager::create());
+    kestro::KRSoundManager* sound = kestro::KRSoundManager::s_pInstance;
+    TutorialManager::getInstance()->setFlags(1);
+    SceneManager::s_pInstance->startWithScene(MainMenuScene::create());
+    step(6);
+    EXPECT_EQ(sound->getBGMFileName(), MainMenuScene::kBgmFile);
+    step(120);  // the fade-in is over
+    ASSERT_FALSE(sound->isBGMBusy());
+
+    // Back from a story to the hero page: the piece goes on, no new fade.
+    SceneManager::s_pInstance->replaceScene(MainMenuScene::createShowing("character_explanation.ccbi"));
+    step(8);
+    EXPECT_NE(screen<CharacterDetailUI>(), nullptr);
+    EXPECT_EQ(sound->getBGMFileName(), MainMenuScene::kBgmFile);
+    EXPECT_FALSE(sound->isBGMBusy());
+
+    // Another piece playing: the menu asks for its own again.
+    sound->bgmPlay("bgm/title.m4a", true, 0.0f, 1.0f);
+    step(2);
+    SceneManager::s_pInstance->replaceScene(MainMenuScene::create());
+    step(8);
+    EXPECT_EQ(sound->getBGMFileName(), MainMenuScene::kBgmFile);
+    kestro::KRSoundManager::destroy();
 }
 
 TEST_F(MenuScreensTest, MainMenuCurrenciesCountdownAndButtonStates) {
