@@ -514,6 +514,26 @@ TEST_F(MenuScreensTest, SaveMenuResumesTheManualSave) {
     EXPECT_EQ(game->getChapterId(), 1);
 }
 
+TEST_F(MenuScreensTest, ScreensWithoutTheirMembersStillStartAndRun) {
+    // A layout of another shape binds nothing: every screen starts, counts down and ends without
+    // the members it would fill.
+    status()->setTicketNum(0);
+    GameManager::getInstance()->setEpisodeId(kRoute);
+    std::vector<kestro::KRNode*> screens = {MainMenuUI::create(),        SaveMenu::create(),
+                                            CharacterSelectUI::create(), CharacterDetailUI::create(),
+                                            EpisodeMenu::create(),       LastEpisode::create()};
+    for (kestro::KRNode* bare : screens) {
+        ASSERT_NE(bare, nullptr);
+        scene()->addChild(bare);
+    }
+    step(40);
+    for (kestro::KRNode* bare : screens) {
+        bare->removeFromParent();
+    }
+    step(2);
+    EXPECT_TRUE(popupNodes().empty());
+}
+
 TEST_F(MenuScreensTest, ReferenceImages) {
     // No banner service: the picture would depend on which banner the service picks.
     api()->setBannerHost("http://127.0.0.1:1");
