@@ -346,6 +346,13 @@ TEST_F(MenuScreensTest, DetailShowsOnlyItsHeroAndKeepsEndingsClosedUntilOneIsOpe
     confirmPopup();
     EXPECT_FALSE(detail->isLocked());
     EXPECT_EQ(screen<CharacterDetailUI>(), detail);
+
+    // Any one of the endings read (here the twins ending, third in the order tried) opens the list.
+    giveRecords("[" + record(storyId(kRoute, 12, "twins"), 1) + "]");
+    tapButton(detail, CharacterDetailUI::kEndings);
+    step(4);
+    EXPECT_TRUE(popupNodes().empty());
+    EXPECT_NE(screen<LastEpisode>(), nullptr);
 }
 
 TEST_F(MenuScreensTest, ChapterButtonsOpenOneAfterAnother) {
