@@ -19,6 +19,7 @@
 #include "menu/MainMenuScene.h"
 #include "menu/MainMenuUI.h"
 #include "menu/SaveMenu.h"
+#include "shop/KRPurchaseManager.h"
 #include "story/StoryMasterData.h"
 #include "tests/engine/RenderTestSupport.h"
 #include "tests/net/ApiFixture.h"
@@ -539,6 +540,38 @@ TEST_F(MenuScreensTest, ScreensWithoutTheirMembersStillStartAndRun) {
     }
     step(2);
     EXPECT_TRUE(popupNodes().empty());
+}
+
+TEST_F(MenuScreensTest, HeroScreenItemIsBoughtThroughTheStoreAndGrantedOnce) {
+    for (const char* key : {"KESTRO_SANDBOX_STORE_PRODUCTS", "KESTRO_SANDBOX_STORE_PURCHASE",
+                            "KESTRO_SANDBOX_STORE_RETRY", "KESTRO_SANDBOX_STORE_RESTORE"}) {
+        DesktopPlatform::setSetting(key, "ok");
+    }
+    DesktopPlatform::setSetting("KESTRO_PLATFORM_CODE", "1");
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_DELAY_MS", "0");
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_FINISH_DELAY_MS", "0");
+    ASSERT_TRUE(kestro::KRPurchaseManager::create());
+    Heard& products = listen();
+    api()->requestShopProducts(successInto(products), failureInto(products));
+    ASSERT_TRUE(runUntil([&products] { return products.answered(); }));
+    ASSERT_TRUE(runUntil([] { return kestro::KRPurchaseManager::getInstance()->isProductsReady(); }));
+    const int tickets = status()->getTicketNum();
+
+    auto* select = showScreen<CharacterSelectUI>("charactersentaku.ccbi");
+    ASSERT_NE(select, nullptr);
+    ASSERT_EQ(button(select, CharacterSelectUI::kBuy)->getSku(), "ticket.3");
+    tapButton(select, CharacterSelectUI::kBuy);
+    EXPECT_TRUE(select->isLocked());
+    // A second tap while the purchase runs pays nothing more.
+    tapButton(select, CharacterSelectUI::kBuy);
+    ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }, 20));
+    EXPECT_EQ(popups().front().message, text("MS_BUY_COMPLETE"));
+    EXPECT_FALSE(select->isLocked());
+    confirmPopup();
+    EXPECT_EQ(status()->getTicketNum(), tickets + 3);
+    ASSERT_EQ(call([](auto s, auto f) { api()->requestUserStatus(s, f); }).successes, 1);
+    EXPECT_EQ(status()->getTicketNum(), tickets + 3);
+    kestro::KRPurchaseManager::destroy();
 }
 
 TEST_F(MenuScreensTest, ReferenceImages) {
