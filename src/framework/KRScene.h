@@ -17,6 +17,7 @@ public:
 
     // Replaces the begin function (the previous one is dropped).
     void setBeginFunc(std::function<void()> function);
+    bool hasBeginFunc() const { return static_cast<bool>(m_beginFunc); }
 
     void onEnter() override;
     void onExit() override;

@@ -15,6 +15,12 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "menu/CharacterDetailUI.h"
+#include "menu/CharacterSelectUI.h"
+#include "menu/EpisodeMenu.h"
+#include "menu/LastEpisode.h"
+#include "menu/MainMenuUI.h"
+#include "menu/SaveMenu.h"
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
@@ -92,9 +98,14 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("MainMenuUI", engine::GenericNodeLoader<MainMenuUI>::create());
+    library->registerNodeLoader("CharacterSelectUI", engine::GenericNodeLoader<CharacterSelectUI>::create());
+    library->registerNodeLoader("CharacterDetailUI", engine::GenericNodeLoader<CharacterDetailUI>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
     library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
+    library->registerNodeLoader("EpisodeMenu", engine::GenericNodeLoader<EpisodeMenu>::create());
+    library->registerNodeLoader("LastEpisode", engine::GenericNodeLoader<LastEpisode>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
     library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
@@ -109,6 +120,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
     library->registerNodeLoader("PointGetSelect", engine::GenericNodeLoader<PointGetSelect>::create());
+    library->registerNodeLoader("SaveMenu", engine::GenericNodeLoader<SaveMenu>::create());
     library->registerNodeLoader("ConsumeRubyUI", engine::GenericNodeLoader<ConsumeRubyUI>::create());
     library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());

@@ -170,19 +170,6 @@ TEST_F(StoryEndTest, TapsWhileTheSequenceRunsStartNothingTwice) {
 // A chapter that another follows ends in the story-end dialog; its next chapter is opened on the
 // server (a story ticket) and the reader is on its first page, under its title card.
 TEST_F(StoryEndTest, AMiddleChapterEndsInTheStoryEndDialogAndGoesOnToTheNextChapter) {
-    struct Restore {
-        ~Restore() { StoryEndUI::setChapterRequest(nullptr); }
-    } restore;
-    StoryEndUI::setChapterRequest([](bool next, int episode, int chapter, int point,
-                                     std::function<void()> success, std::function<void()> failure) {
-        auto done = [success](Json*) { success(); };
-        auto failed = [failure](Json*) { failure(); };
-        if (next) {
-            ApiManager::getInstance()->requestChapterOpen(episode, chapter, point, done, failed);
-        } else {
-            ApiManager::getInstance()->requestChapterRestart(episode, chapter, done, failed);
-        }
-    });
     // The route is begun on the server (its first chapter is free) before it is read.
     int answered = 0;
     ApiManager::getInstance()->requestChapterOpen(
