@@ -6,7 +6,9 @@
 #include "data/UserDataManager.h"
 #include "engine/base/Log.h"
 #include "engine/text/Label.h"
+#include "framework/KRUIManager.h"
 #include "menu/MenuSupport_internal.h"
+#include "shop/ConsumeTicket.h"
 #include "story/GameManager.h"
 #include "story/StoryMasterData.h"
 
@@ -168,9 +170,14 @@ void EpisodeMenu::_openEnding() {
 }
 
 bool EpisodeMenu::_openEndingTicketDialog(int storyId, std::function<void()> closed) {
-    // The ending-ticket dialog spends the ticket on the server and is told the asset category
-    // (2, ending ticket) and the story by its own class; until that class is part of this build
-    // the dialog does not open and nothing is spent.
-    engine::logInfo(kLogArea, "ending ticket for story %d asked for", storyId);
-    return menu_support::openDialog(kEndingTicketLayout, std::move(closed));
+    // The dialog spends the ending ticket of the story on the server; `closed` runs once it has
+    // gone, whatever the player chose.
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    auto* dialog = dynamic_cast<ConsumeTicket*>(ui ? ui->beginDialog(kEndingTicketLayout, closed) : nullptr);
+    if (dialog == nullptr) {
+        return false;
+    }
+    dialog->setAssetCategory(ConsumeTicket::kCategoryEndingTicket, nullptr, nullptr);
+    dialog->setParam(storyId);
+    return true;
 }

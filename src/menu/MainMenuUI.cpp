@@ -20,6 +20,7 @@
 #include "platform/KRWebUtil.h"
 #include "shop/KRPurchaseManager.h"
 #include "shop/KRTapjoyManager.h"
+#include "shop/ShopUI.h"
 #include "story/GameManager.h"
 
 namespace {
@@ -243,9 +244,7 @@ bool MainMenuUI::onTap(kestro::KRButton* button, engine::Touch*) {
 }
 
 void MainMenuUI::_openShop(int shopType) {
-    // The shop's default tab belongs to the shop screen; until it is part of this build the
-    // button only says that nothing opens.
-    engine::logInfo(kLogArea, "shop tab %d asked for; no shop in this build", shopType);
+    ShopUI::s_defaultShopType = shopType;
     if (!menu_support::openDialog("shop.ccbi", nullptr)) {
         GameManager::playCancelSE();
         return;

@@ -70,6 +70,7 @@ void ShopUI::_clear() {
     m_labelCountdown = shop_support::RefreshTimer();
     m_movingSlider = false;
     m_shownTab = -1;
+    m_productWait = 0.0f;
 }
 
 void ShopUI::_destroy() {
@@ -141,7 +142,10 @@ void ShopUI::onStart() {
 }
 
 void ShopUI::update(float dt) {
-    if (!m_productsShown && productsReady()) {
+    m_productWait += dt;
+    // A store that never describes the products would keep the player behind the overlay for
+    // good: after a while the list shows what it has (undescribed products say so in their rows).
+    if (!m_productsShown && (productsReady() || m_productWait > kProductWaitSeconds)) {
         m_productsShown = true;
         shop_support::closeLoading(m_loadingDialog.get());
         m_loadingDialog.reset();

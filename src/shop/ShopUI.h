@@ -30,7 +30,8 @@ class ShopContent;
 // inactive and shows its child with tag 0, the others their child with tag 1), 8 offer wall.
 //
 // Until the store has described the products (MasterDataManager::isProductsReady) the list stays
-// empty behind the busy overlay; the first list is then built on `s_defaultShopType`. Without a
+// empty behind the busy overlay, at most kProductWaitSeconds; the first list is then built on
+// `s_defaultShopType`. Without a
 // connected offer wall its button says "MS_TAPJOY_FAILED". Opened with
 // KRUIManager::beginDialog("shop.ccbi", ...); it closes itself. Main thread only.
 class ShopUI : public kestro::KRNode, public kestro::KRButton::Listener {
@@ -38,6 +39,8 @@ public:
     // The tab a new shop opens on; set by the screens that send the player to the shop, never
     // reset by the shop.
     static int s_defaultShopType;
+    // How long the shop waits for the store's product details before it shows its list anyway.
+    static constexpr float kProductWaitSeconds = 10.0f;
 
     static ShopUI* create();
 
@@ -87,4 +90,6 @@ private:
     shop_support::RefreshTimer m_labelCountdown;
     bool m_movingSlider;
     int m_shownTab;
+    // Seconds since the shop started waiting for the products.
+    float m_productWait;
 };

@@ -19,7 +19,10 @@
 #include "menu/MainMenuScene.h"
 #include "menu/MainMenuUI.h"
 #include "menu/SaveMenu.h"
+#include "shop/ConsumeTicket.h"
 #include "shop/KRPurchaseManager.h"
+#include "shop/ShopContent.h"
+#include "shop/ShopUI.h"
 #include "story/StoryMasterData.h"
 #include "tests/engine/RenderTestSupport.h"
 #include "tests/net/ApiFixture.h"
@@ -246,10 +249,22 @@ TEST_F(MenuScreensTest, MainMenuCurrenciesCountdownAndButtonStates) {
 TEST_F(MenuScreensTest, MainMenuTapsLeadToTheirScreens) {
     auto* menu = showScreen<MainMenuUI>("mainmenu.ccbi");
     ASSERT_NE(menu, nullptr);
-    // Settings and the shop are not part of this build: nothing opens.
+    // Settings are not part of this build: nothing opens.
     tapButton(menu, MainMenuUI::kSettings);
-    tapButton(menu, MainMenuUI::kShop);
     EXPECT_EQ(screen<MainMenuUI>(), menu);
+    EXPECT_TRUE(kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren().empty());
+
+    // The shop opens on its ruby tab (the store has described the products) and closes again.
+    MasterDataManager::getInstance()->applyProductDetails({}, "1");
+    ShopUI::s_defaultShopType = ShopContent::kTabExchange;
+    tapButton(menu, MainMenuUI::kShop);
+    ShopUI* shop = nullptr;
+    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+        shop = shop ? shop : dynamic_cast<ShopUI*>(child);
+    }
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getShownTab(), ShopContent::kTabRuby);
+    tapButton(shop, 1);
     EXPECT_TRUE(kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren().empty());
 
     // The save menu with neither save: both resume buttons closed, a tap starts nothing.
@@ -381,7 +396,8 @@ TEST_F(MenuScreensTest, EndingChapterGoesToTheEndingsOnlyOnceItsStoryIsOpen) {
         bool open;
         bool endingsShown;
     };
-    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    // The closed ending last: its dialog, once closed, starts the ending.
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
         giveRecords(c.open ? "[" + record(storyId(kRoute, 12), 0) + "]" : "[]");
         auto* menu = showScreen<EpisodeMenu>("episode.ccbi");
         ASSERT_NE(menu, nullptr);
@@ -390,9 +406,18 @@ TEST_F(MenuScreensTest, EndingChapterGoesToTheEndingsOnlyOnceItsStoryIsOpen) {
         step(4);
         EXPECT_EQ(screen<LastEpisode>() != nullptr, c.endingsShown) << c.open;
         if (!c.endingsShown) {
-            // The ending-ticket dialog is not in this build: the menu stays usable.
-            EXPECT_FALSE(menu->isLocked());
+            // The ending-ticket dialog asks for the ending's ticket; the menu waits for it.
+            ConsumeTicket* dialog = nullptr;
+            for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+                dialog = dialog ? dialog : dynamic_cast<ConsumeTicket*>(child);
+            }
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->getAssetCategory(), ConsumeTicket::kCategoryEndingTicket);
+            EXPECT_TRUE(menu->isLocked());
             EXPECT_FALSE(gameStarted());
+            kestro::KRUIManager::s_pInstance->endDialog(dialog, nullptr);
+            ASSERT_TRUE(runUntil([this] { return gameStarted(); }));
+            EXPECT_EQ(GameManager::getInstance()->getChapterId(), 12);
         }
     }
 }

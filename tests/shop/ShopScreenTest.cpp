@@ -180,6 +180,25 @@ TEST_F(ShopScreenTest, WaitsBehindTheBusyOverlayUntilTheStoreHasDescribedTheProd
     EXPECT_EQ(topDialog<Loading>(), nullptr);
 }
 
+// A store that never describes the products does not keep the player behind the overlay: the
+// list comes after a while, its products without a price, and the shop can be closed.
+TEST_F(ShopScreenTest, StopsWaitingForAStoreThatNeverAnswers) {
+    ShopUI* shop = openShop(ShopContent::kTabRuby);
+    ASSERT_NE(shop, nullptr);
+    engine::RefPtr<ShopUI> held(shop);
+    // Opening took 40 frames already.
+    const int frames = static_cast<int>(ShopUI::kProductWaitSeconds / kFrameDelta);
+    step(frames - 70);
+    EXPECT_NE(topDialog<Loading>(), nullptr);
+    step(60);
+    EXPECT_EQ(topDialog<Loading>(), nullptr);
+    ASSERT_EQ(rowsOf(shop).size(), 3u);
+    EXPECT_TRUE(showsText(rowsOf(shop)[0], "-"));
+    tapButton(shop, 1);
+    step(3);
+    EXPECT_EQ(topDialog<ShopUI>(), nullptr);
+}
+
 TEST_F(ShopScreenTest, ScrollBarAndListFollowEachOther) {
     describeProducts();
     ShopUI* shop = openShop(ShopContent::kTabRuby);
