@@ -1,8 +1,22 @@
 #include "app/GameApplication.h"
 
+#include "app/TitleScene.h"
+#include "data/KRLocalDataManager.h"
 #include "data/KRSQLiteUtil.h"
+#include "data/KRTempMemoryManager.h"
+#include "data/MasterDataManager.h"
+#include "data/SaveManager.h"
+#include "data/TutorialManager.h"
+#include "data/UserDataManager.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
+#include "framework/KRCameraManager.h"
+#include "framework/KRResourceManager.h"
+#include "framework/KRSoundManager.h"
+#include "framework/SceneManager.h"
+#include "net/ApiManager.h"
+#include "net/DownloadManager.h"
 #include "story/GameManager.h"
 
 #include <cassert>
@@ -15,7 +29,83 @@ bool writeCopy(const std::string& data, const std::string& name) {
     return engine::FileUtils::getInstance()->writeDataToFile(data, staticGetPath(name));
 }
 
+struct ManagerStep {
+    const char* name;
+    bool (*create)();
+};
+
+// The order matters: the screen manager first (the loaders every later layout needs), the story
+// state before the databases are installed (the copy sets its translation flag), the server
+// catalogue after the data managers it feeds.
+const ManagerStep kManagerSteps[] = {
+    {"SceneManager", &SceneManager::create},
+    {"KRResourceManager", &kestro::KRResourceManager::create},
+    {"KRTempMemoryManager", &KRTempMemoryManager::create},
+    {"KRLocalDataManager", &KRLocalDataManager::create},
+    {"KRSoundManager", &kestro::KRSoundManager::create},
+    {"KRCameraManager", &kestro::KRCameraManager::create},
+    {"GameManager", &GameManager::create},
+    {"DownloadManager", &DownloadManager::create},
+    {"MasterDataManager", &MasterDataManager::create},
+    {"ApiManager", &ApiManager::create},
+    {"TutorialManager", &TutorialManager::create},
+    {"UserDataManager", &UserDataManager::create},
+    {"SaveManager", &SaveManager::create},
+};
+
 }  // namespace
+
+const std::vector<std::string>& GameApplication::missingManagers() {
+    // The advertising and offer-wall managers come last in the order; they are not part of this
+    // build yet, so launch goes on without them.
+    static const std::vector<std::string> missing = {"AdManager", "KRTapjoyManager"};
+    return missing;
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    engine::Director* director = engine::Director::getInstance();
+    director->setAnimationInterval(kAnimationInterval);
+    director->setDesignResolutionSize(engine::Size(kDesignWidth, kDesignHeight));
+    if (!_createManagers() || !copyShippedDatabases()) {
+        return false;
+    }
+    TitleScene* title = TitleScene::create();
+    if (title == nullptr) {
+        engine::logError("kestro", "the title scene cannot be made");
+        return false;
+    }
+    SceneManager::s_pInstance->startWithScene(title);
+    return true;
+}
+
+bool GameApplication::_createManagers() {
+    m_createdManagers.clear();
+    for (const ManagerStep& step : kManagerSteps) {
+        if (!step.create()) {
+            engine::logError("kestro", "%s cannot be created; launch stops", step.name);
+            return false;
+        }
+        m_createdManagers.emplace_back(step.name);
+        if (step.create == &ApiManager::create) {
+            // Before the title scene begins: it authenticates at once.
+            if (!m_serverHost.empty()) {
+                ApiManager::getInstance()->setServerHost(m_serverHost);
+            }
+            if (!m_bannerHost.empty()) {
+                ApiManager::getInstance()->setBannerHost(m_bannerHost);
+            }
+        }
+    }
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    engine::Director::getInstance()->stopAnimation();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::Director::getInstance()->startAnimation();
+}
 
 bool GameApplication::copyShippedDatabases() {
     engine::FileUtils* files = engine::FileUtils::getInstance();

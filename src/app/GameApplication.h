@@ -3,10 +3,43 @@
 // game area; none of them includes it.
 #pragma once
 
-// The application delegate. So far it carries the step of launch that installs the shipped
-// master databases.
+#include <string>
+#include <vector>
+
+// The application delegate: the engine calls its launch once the GL context exists and its two
+// lifecycle entries when the game leaves and regains the foreground. Main thread only.
 class GameApplication {
 public:
+    // Design area of every screen, shown whole at its aspect ratio (bars where the window's
+    // differs).
+    static constexpr float kDesignWidth = 640.0f;
+    static constexpr float kDesignHeight = 1136.0f;
+    static constexpr float kAnimationInterval = 1.0f / 60.0f;
+
+    // Sets the frame rate and the design area, creates the manager singletons in their fixed
+    // order, installs the shipped databases, opens "main.db" and starts the screen stack with
+    // the title scene. Returns false (one line each on the log) when a manager cannot be made,
+    // the databases cannot be installed or the title scene cannot be made; what was made stays.
+    bool applicationDidFinishLaunching();
+    // The frame loop stops; every manager keeps its state.
+    void applicationDidEnterBackground();
+    // The frame loop runs again.
+    void applicationWillEnterForeground();
+
+    // Game server and banner service addresses ("http://host:port") that launch gives the server
+    // catalogue in place of the build's settings (the desktop edition's own server, tests). An
+    // empty address keeps the setting.
+    void setServerHosts(const std::string& server, const std::string& banner) {
+        m_serverHost = server;
+        m_bannerHost = banner;
+    }
+
+    // The managers launch created, by name, in the order they were created (managers that
+    // already existed are listed too, at their place).
+    const std::vector<std::string>& getCreatedManagers() const { return m_createdManagers; }
+    // The managers of the launch order that this build does not have yet.
+    static const std::vector<std::string>& missingManagers();
+
     // Copies the databases shipped in the package folder "tmp/" to the writable directory and
     // opens the copied "main.db" with its key as the current database. "en.db" is optional; its
     // presence makes a translation available in the story state (GameManager must exist).
@@ -16,4 +49,11 @@ public:
     // no (or an empty) "main.db" or when it cannot be written; an optional file that cannot be
     // written is reported and left out.
     bool copyShippedDatabases();
+
+private:
+    bool _createManagers();
+
+    std::vector<std::string> m_createdManagers;
+    std::string m_serverHost;
+    std::string m_bannerHost;
 };

@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "app/Loading.h"
+#include "app/LogoUI.h"
+#include "app/TitleUI.h"
 #include "engine/base/Log.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
@@ -66,6 +69,9 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("TitleUI", engine::GenericNodeLoader<TitleUI>::create());
+    library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
+    library->registerNodeLoader("LogoUI", engine::GenericNodeLoader<LogoUI>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
