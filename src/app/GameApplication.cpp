@@ -20,6 +20,7 @@
 #include "story/GameManager.h"
 
 #include <cassert>
+#include <chrono>
 
 namespace {
 
@@ -66,15 +67,29 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::Director* director = engine::Director::getInstance();
     director->setAnimationInterval(kAnimationInterval);
     director->setDesignResolutionSize(engine::Size(kDesignWidth, kDesignHeight));
-    if (!_createManagers() || !copyShippedDatabases()) {
+    auto mark = std::chrono::steady_clock::now();
+    auto lap = [&mark] {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        return seconds;
+    };
+    m_launchTimes = LaunchTimes();
+    if (!_createManagers()) {
         return false;
     }
+    m_launchTimes.managers = lap();
+    if (!copyShippedDatabases()) {
+        return false;
+    }
+    m_launchTimes.databases = lap();
     TitleScene* title = TitleScene::create();
     if (title == nullptr) {
         engine::logError("kestro", "the title scene cannot be made");
         return false;
     }
     SceneManager::s_pInstance->startWithScene(title);
+    m_launchTimes.title = lap();
     return true;
 }
 

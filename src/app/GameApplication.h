@@ -34,6 +34,15 @@ public:
         m_bannerHost = banner;
     }
 
+    // Seconds the last launch spent creating the managers, installing and opening the databases,
+    // and beginning the title scene (its layouts, pictures, master and user data).
+    struct LaunchTimes {
+        double managers = 0;
+        double databases = 0;
+        double title = 0;
+    };
+    const LaunchTimes& getLaunchTimes() const { return m_launchTimes; }
+
     // The managers launch created, by name, in the order they were created (managers that
     // already existed are listed too, at their place).
     const std::vector<std::string>& getCreatedManagers() const { return m_createdManagers; }
@@ -54,6 +63,7 @@ private:
     bool _createManagers();
 
     std::vector<std::string> m_createdManagers;
+    LaunchTimes m_launchTimes;
     std::string m_serverHost;
     std::string m_bannerHost;
 };
