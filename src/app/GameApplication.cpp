@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
+#include "engine/storage/Json.h"
 #include "framework/KRCameraManager.h"
 #include "framework/KRResourceManager.h"
 #include "framework/KRSoundManager.h"
@@ -150,6 +151,17 @@ bool GameApplication::copyShippedDatabases() {
         writeCopy(i18nData, "i18n.db");
     }
 
-    KRSQLiteUtil::init("main.db", true, KRSQLiteUtil::OpenMode::ExistingOnly);
+    // The launch goes on without master data rather than stopping: the title can still explain
+    // itself, and nothing of the player's is touched.
+    // Opening reads nothing yet: the first statement is what finds a damaged file or a wrong key.
+    bool opened = KRSQLiteUtil::init("main.db", true, KRSQLiteUtil::OpenMode::ExistingOnly);
+    if (opened) {
+        engine::JsonPtr tables(KRSQLiteUtil::select("sqlite_master", "LIMIT 1", "name"));
+        opened = tables != nullptr;
+    }
+    if (!opened) {
+        engine::logError("kestro",
+                         "the package's main.db cannot be opened (damaged, or made with another key)");
+    }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "app/LogoUI.h"
 #include "app/TitleUI.h"
 #include "data/KRLocalDataManager.h"
 #include "data/KRSQLiteUtil.h"
@@ -236,6 +237,76 @@ TEST_F(LaunchTest, WithoutAMainMenuTheHandOverSaysSoAndTheTitleStays) {
     EXPECT_TRUE(log.contains("main menu")) << log.text();
     EXPECT_NE(title(), nullptr);
 }
+
+TEST_F(LaunchTest, TheLogoScreenMakesWayForTheTitleOnlyAfterOneAndAHalfSeconds) {
+    launch("");
+    kestro::KRUIManager::s_pInstance->getGameLayer()->removeAllChildren();
+    ASSERT_EQ(title(), nullptr);
+    engine::Node* logo =
+        kestro::KRResourceManager::s_pInstance->createNodeFromResource("android_logo.ccbi", "ccbi_files/");
+    ASSERT_NE(dynamic_cast<LogoUI*>(logo), nullptr);
+    kestro::KRUIManager::s_pInstance->getGameLayer()->addChild(logo);
+    // 90 frames of a sixtieth make 1.5 seconds (up to rounding), which is not yet more than 1.5;
+    // the frames are given as a quarter second each so that the sum is exact.
+    auto frames = [](int count, float dt) {
+        for (int i = 0; i < count; ++i) {
+            engine::Director::getInstance()->stepFrame(dt);
+        }
+    };
+    frames(6, 0.25f);
+    frames(3, 0.0f);  // a replacement asked for would land within these
+    EXPECT_EQ(title(), nullptr);
+    frames(1, 0.25f);
+    frames(3, 0.0f);
+    EXPECT_NE(title(), nullptr);
+}
+
+// Damaged or missing shipped files: the launch says what is wrong, nothing crashes, and the
+// player's settings are kept.
+struct PackageCase {
+    const char* what;
+    bool garbageMainDb;
+    bool withoutLayouts;
+    const char* says;
+};
+
+class DamagedPackageTest : public LaunchTest, public ::testing::WithParamInterface<PackageCase> {};
+
+TEST_P(DamagedPackageTest, IsReportedAndThePlayersSettingsStay) {
+    const PackageCase& c = GetParam();
+    engine::KeyValueStore::getInstance()->setIntegerForKey("LAST_PLAYED_EPISODE_ID", 3);
+    TempDirectory package;
+    std::filesystem::create_directories(package.path() + "tmp");
+    const std::string shipped = engine::FileUtils::getInstance()->getResourceRoot();
+    if (c.withoutLayouts) {
+        for (const char* name : {"main.db", "en.db", "i18n.db"}) {
+            std::filesystem::copy_file(shipped + "tmp/" + name, package.path() + "tmp/" + name);
+        }
+        engine::FileUtils::getInstance()->setResourceRoot(package.path());
+    }
+    if (c.garbageMainDb) {
+        std::ofstream(package.path() + "tmp/main.db", std::ios::binary) << std::string(5000, '\x5a');
+        engine::FileUtils::getInstance()->setSearchPaths({package.path()});
+    }
+    engine::LogCapture log;
+    m_application.setServerHosts("http://127.0.0.1:1", "http://127.0.0.1:1");
+    const bool launched = m_application.applicationDidFinishLaunching();
+    step(5);
+    EXPECT_TRUE(launched);
+    EXPECT_TRUE(log.contains(c.says)) << log.text();
+    EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey("LAST_PLAYED_EPISODE_ID"), 3);
+    // A tap on whatever is shown is harmless.
+    tap(kTitleTap);
+    step(3);
+    engine::FileUtils::getInstance()->setSearchPaths({});
+    engine::FileUtils::getInstance()->setResourceRoot(shipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedPackageTest,
+                         ::testing::Values(PackageCase{"DamagedMainDb", true, false,
+                                                       "main.db cannot be opened"},
+                                           PackageCase{"NoLayouts", false, true, "title.ccbi"}),
+                         [](const ::testing::TestParamInfo<PackageCase>& param) { return param.param.what; });
 
 // Without an answering server: a player who has registered a name may go on offline; a new
 // player is told to connect and stays. A server answering garbage is the same as none.
