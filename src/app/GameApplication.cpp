@@ -18,6 +18,8 @@
 #include "framework/SceneManager.h"
 #include "net/ApiManager.h"
 #include "net/DownloadManager.h"
+#include "shop/AdManager.h"
+#include "shop/KRTapjoyManager.h"
 #include "story/GameManager.h"
 
 #include <cassert>
@@ -53,14 +55,14 @@ const ManagerStep kManagerSteps[] = {
     {"TutorialManager", &TutorialManager::create},
     {"UserDataManager", &UserDataManager::create},
     {"SaveManager", &SaveManager::create},
+    {"AdManager", &AdManager::create},
+    {"KRTapjoyManager", &KRTapjoyManager::create},
 };
 
 }  // namespace
 
 const std::vector<std::string>& GameApplication::missingManagers() {
-    // The advertising and offer-wall managers come last in the order; they are not part of this
-    // build yet, so launch goes on without them.
-    static const std::vector<std::string> missing = {"AdManager", "KRTapjoyManager"};
+    static const std::vector<std::string> missing;
     return missing;
 }
 
@@ -121,6 +123,10 @@ void GameApplication::applicationDidEnterBackground() {
 
 void GameApplication::applicationWillEnterForeground() {
     engine::Director::getInstance()->startAnimation();
+    // Points earned on the offer wall while away arrive with this sync.
+    if (KRTapjoyManager* offerWall = KRTapjoyManager::getInstance()) {
+        offerWall->sync([] {}, [] {});
+    }
 }
 
 bool GameApplication::copyShippedDatabases() {

@@ -3,13 +3,54 @@
 // game area; none of them includes it.
 #pragma once
 
+#include "shop/KROfferWallSdk.h"
+#include "shop/KRTapjoyManager.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
-// The application delegate: the engine calls its launch once the GL context exists and its two
-// lifecycle entries when the game leaves and regains the foreground. Main thread only.
-class GameApplication {
+// The application delegate: launch (the managers, the shipped databases, the title scene), the
+// two lifecycle entries the engine calls when the game leaves and regains the foreground, and
+// the rewarded video and offer wall (connecting the offer-wall SDK, showing its wall, answering
+// its listener calls and the advertising natives of the activity). The latest delegate made is
+// the one the natives and the dialogs reach (s_pInstance). Main thread only.
+class GameApplication : public KROfferWallSdk::ConnectListener,
+                        public KROfferWallSdk::PlacementListener,
+                        public KRTapjoyManager::Delegate {
 public:
+    static constexpr const char* kOfferWallPlacement = "OfferWall";
+
+    static GameApplication* s_pInstance;
+
+    GameApplication();
+    virtual ~GameApplication();
+    GameApplication(const GameApplication&) = delete;
+    GameApplication& operator=(const GameApplication&) = delete;
+
+    // Connects the offer-wall SDK with the key of the build (KESTRO_OFFERWALL_KEY); a successful
+    // connection starts a point sync.
+    void connectTapjoy() override;
+    // Plays a rewarded video; `success` runs when it was watched to the end, `failure` when none
+    // could be played. The pair stays until the next video or wall replaces it.
+    void playVideoAd(std::function<void()> success, std::function<void()> failure) override;
+    // Shows the offer wall with the music paused; `success` runs when the player closed it,
+    // `failure` when it could not be shown. Points earned there arrive through the next sync.
+    void showOfferWall(std::function<void()> success, std::function<void()> failure) override;
+    void videoCBSuccess();
+    void videoCBFailed();
+    void offerWallDismiss() override;
+
+    void onConnectSuccess() override;
+    void onConnectFailure() override {}
+    void onRequestSuccess(const std::string& placement, bool contentAvailable) override;
+    void onRequestFailure(const std::string& placement, const std::string& error) override;
+    void onContentReady(const std::string& placement) override;
+    void onContentShow(const std::string&) override {}
+    void onContentDismiss(const std::string& placement) override;
+    void onPurchaseRequest(const std::string&, const std::string&) override {}
+    void onRewardRequest(const std::string&, const std::string&, int) override {}
+
     // Design area of every screen, shown whole at its aspect ratio (bars where the window's
     // differs).
     static constexpr float kDesignWidth = 640.0f;
@@ -66,4 +107,10 @@ private:
     LaunchTimes m_launchTimes;
     std::string m_serverHost;
     std::string m_bannerHost;
+
+    void _pauseSound();
+    void _resumeSound();
+
+    std::function<void()> adSuccessCallback;
+    std::function<void()> adFailureCallback;
 };

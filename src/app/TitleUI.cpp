@@ -11,6 +11,8 @@
 #include "framework/SceneManager.h"
 #include "net/ApiManager.h"
 #include "net/DownloadManager.h"
+#include "shop/AdManager.h"
+#include "shop/KRPurchaseManager.h"
 #include "story/GameManager.h"
 
 namespace {
@@ -53,6 +55,9 @@ void TitleUI::onStart() {
     if (DownloadManager* banner = DownloadManager::getInstance()) {
         banner->downloadBanner();
     }
+    if (AdManager* ads = AdManager::getInstance()) {
+        ads->initInterstitial();
+    }
     // The announcements screen belongs to the information screens; a package without its layout
     // starts without it.
     const std::string announce = std::string(kestro::KRResourceManager::kLayoutDirectory) + kAnnounceLayout;
@@ -68,6 +73,7 @@ void TitleUI::update(float dt) {
     if (m_loginState != kWaitingForAuth || api == nullptr || !api->isAuthSuccess()) {
         return;
     }
+    kestro::KRPurchaseManager::create();
     m_loginState = kLoginRequested;
     // The node may leave the stage before the answer; the callbacks hold it until then.
     engine::RefPtr<TitleUI> self(this);

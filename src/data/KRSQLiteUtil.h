@@ -1,9 +1,9 @@
 // src/data: the game's data and persistence: the encrypted SQLite access layer, master data in
 // memory, the player's own data, the save records and the local settings. Builds on the engine's
 // storage (Json, FileUtils, KeyValueStore) and base, the SQLite3 Multiple Ciphers library, the
-// story records of src/story (master data is read into them) and src/framework's scene manager
-// (the per-frame update listener); knows nothing of screens. Everything here runs on the
-// engine's main thread.
+// story records of src/story (master data is read into them), src/framework's scene manager
+// (the per-frame update listener) and src/shop's purchase manager (the store describes the
+// products); knows nothing of screens. Everything here runs on the engine's main thread.
 #pragma once
 
 #include "engine/storage/Json.h"

@@ -3,6 +3,8 @@
 #include "data/KRSQLiteUtil.h"
 #include "data/RecordSupport.h"
 #include "engine/base/Log.h"
+#include "platform/KRDeviceInfo.h"
+#include "shop/KRPurchaseManager.h"
 #include "story/CharacterImageData.h"
 #include "story/CharacterMasterData.h"
 #include "story/CharacterPositionData.h"
@@ -300,6 +302,27 @@ void MasterDataManager::responseShopData(const Json* list) {
         product.productType = record::readInt(element, "product_type", 2);
         m_products.push_back(std::move(product));
     }
+    // The store describes the products; its answer fills in their prices.
+    if (kestro::KRPurchaseManager* purchase = kestro::KRPurchaseManager::getInstance()) {
+        purchase->requestProductsInfo(
+            getProductIdList(),
+            [](Json* details) {
+                if (s_pInstance) {
+                    s_pInstance->responseProductDetails(details);
+                }
+            },
+            [] {});
+    }
+}
+
+void MasterDataManager::responseProductDetails(const Json* details) {
+    // One detail per described product: a detail text (JSON) on the ordinary build, an object on
+    // the Amazon one, whose details are not read.
+    std::vector<std::string> texts;
+    for (const Json* detail = details ? details->getChild() : nullptr; detail; detail = detail->getNext()) {
+        texts.push_back(detail->isString() ? detail->getString() : detail->toString());
+    }
+    applyProductDetails(texts, KRDeviceInfo::getPlatform());
 }
 
 std::vector<std::string> MasterDataManager::getProductIdList() const {
@@ -320,9 +343,12 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
                 continue;
             }
             const std::string productId = record::readString(detail.get(), "productId");
+            // A price that does not fit the field, or is not above zero, is not one the store can
+            // have meant: the product stays undescribed, so it is not sold until the store says
+            // better.
             int price = 0;
             const double micros = record::readDouble(detail.get(), "price_amount_micros", 0.0);
-            if (!wholeUnitsOfMicros(micros, price)) {
+            if (!wholeUnitsOfMicros(micros, price) || !(micros > 0.0)) {
                 engine::logWarning("data", "store detail of %s has a price out of range (%g micros); refused",
                                    productId.c_str(), micros);
                 continue;

@@ -78,15 +78,21 @@ public:
     void setCharacterMasterData(const Json* list);
     void responseConstantData(const Json* list);
     void responseExchangeShopData(const Json* list);
-    // Replaces the products (prices 0 until the store describes them; see applyProductDetails).
+    // Replaces the products (prices 0 until the store describes them) and asks the store about
+    // them (KRPurchaseManager::requestProductsInfo, when the purchase manager exists); its answer
+    // goes to responseProductDetails.
     void responseShopData(const Json* list);
+    // The store's detail list (a JSON array: detail texts, or objects on the Amazon build) for
+    // applyProductDetails with the platform code of the build.
+    void responseProductDetails(const Json* details);
     // The product ids of the products, in order: what the store is asked to describe.
     std::vector<std::string> getProductIdList() const;
     // The store's answer: one detail text (JSON) per product. Except on the platform code "3",
     // each detail whose "productId" matches a product sets its price ("price_amount_micros" /
     // 1,000,000, truncated), currency ("price_currency_code") and store detail. Details that do
-    // not parse are skipped, and so are those whose price does not fit an int (one line on
-    // standard error; the product keeps what it had). Afterwards the products count as ready.
+    // not parse are skipped, and so are those whose price does not fit an int or is not above
+    // zero (one line on standard error; the product keeps what it had, so a product the store
+    // never described well is not sold). Afterwards the products count as ready.
     void applyProductDetails(const std::vector<std::string>& details, const std::string& platformCode);
     bool isProductsReady() const { return m_productsReady; }
 

@@ -17,6 +17,8 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "shop/LoginBonus.h"
+#include "shop/PointGetSelect.h"
 #include "story/Character.h"
 #include "story/ChoiceItem.h"
 #include "story/GameHistory.h"
@@ -72,11 +74,13 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("TitleUI", engine::GenericNodeLoader<TitleUI>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
     library->registerNodeLoader("LogoUI", engine::GenericNodeLoader<LogoUI>::create());
+    library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("QuestionUI", engine::GenericNodeLoader<QuestionUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
     library->registerNodeLoader("ChoiceItem", engine::GenericNodeLoader<ChoiceItem>::create());
     library->registerNodeLoader("PopupMessage", engine::GenericNodeLoader<PopupMessage>::create());
+    library->registerNodeLoader("PointGetSelect", engine::GenericNodeLoader<PointGetSelect>::create());
     library->registerNodeLoader("StoryEndUI", engine::GenericNodeLoader<StoryEndUI>::create());
     library->registerNodeLoader("GameHistory", engine::GenericNodeLoader<GameHistory>::create());
     library->registerNodeLoader("GameHistoryText", engine::GenericNodeLoader<GameHistoryText>::create());

@@ -32,6 +32,9 @@
 #include "net/ApiManager.h"
 #include "net/DownloadManager.h"
 #include "platform/DesktopPlatform.h"
+#include "shop/AdManager.h"
+#include "shop/KRPurchaseManager.h"
+#include "shop/KRTapjoyManager.h"
 #include "story/GameManager.h"
 #include "tests/framework/GraphicsTestSupport.h"
 #include "tests/net/ApiFixture.h"
@@ -75,6 +78,9 @@ protected:
                 ui->getGameLayer()->removeAllChildren();
             }
         }
+        kestro::KRPurchaseManager::destroy();
+        KRTapjoyManager::destroy();
+        AdManager::destroy();
         DownloadManager::destroy();
         UserDataManager::destroy();
         ApiManager::destroy();
@@ -165,12 +171,13 @@ protected:
 
 TEST_F(LaunchTest, CreatesTheManagersInOrderInstallsTheDatabasesAndShowsTheTitle) {
     launch("");
-    const std::vector<std::string> order = {
-        "SceneManager",    "KRResourceManager", "KRTempMemoryManager", "KRLocalDataManager", "KRSoundManager",
-        "KRCameraManager", "GameManager",       "DownloadManager",     "MasterDataManager",  "ApiManager",
-        "TutorialManager", "UserDataManager",   "SaveManager"};
+    const std::vector<std::string> order = {"SceneManager",       "KRResourceManager", "KRTempMemoryManager",
+                                            "KRLocalDataManager", "KRSoundManager",    "KRCameraManager",
+                                            "GameManager",        "DownloadManager",   "MasterDataManager",
+                                            "ApiManager",         "TutorialManager",   "UserDataManager",
+                                            "SaveManager",        "AdManager",         "KRTapjoyManager"};
     EXPECT_EQ(m_application.getCreatedManagers(), order);
-    EXPECT_EQ(GameApplication::missingManagers(), (std::vector<std::string>{"AdManager", "KRTapjoyManager"}));
+    EXPECT_TRUE(GameApplication::missingManagers().empty());
     EXPECT_NE(UserDataManager::getInstance(), nullptr);
     EXPECT_NE(SaveManager::getInstance(), nullptr);
 

@@ -304,7 +304,10 @@ TEST_F(MasterDataManagerTest, PricesOutsideTheIntegerRangeAreRefused) {
     };
     const Case cases[] = {
         {"2147483647999999", INT_MAX},
-        {"-2147483648000000", INT_MIN},
+        // Within the range but not above zero: no price a store sells at.
+        {"-2147483648000000", 120},
+        {"-1", 120},
+        {"0", 120},
         {"2147483648000000", 120},
         {"1e16", 120},
         {"-1e16", 120},

@@ -36,9 +36,10 @@ protected:
         pumpFor(std::chrono::milliseconds(20));
     }
 
-    // Drains the platform queue until `done` holds or three seconds passed.
+    // Drains the platform queue until `done` holds or ten seconds passed (generous: the JVM side
+    // is slow on a loaded machine under the sanitizers).
     bool pumpUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;

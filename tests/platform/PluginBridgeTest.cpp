@@ -1,3 +1,4 @@
+#include "ActivityNatives.h"
 #include "PlatformFixture.h"
 
 #include "engine/base/Config.h"
@@ -34,28 +35,9 @@ std::string hexToBase64(const std::string& hex) {
     return kestro_test::base64(bytes);
 }
 
-// Calls one of the activity's native methods the way the Java side does; a null in `strings`
-// passes a null Java string.
+// One of the activity's native methods, called the way the Java side calls it.
 void callNative(const char* method, const char* signature, int code, std::vector<const char*> strings) {
-    JniMethodInfo info;
-    ASSERT_TRUE(JniHelper::getStaticMethodInfo(info, "org/kestro/desktop/KestroActivity", method, signature));
-    std::vector<jstring> jstrings;
-    for (const char* text : strings) {
-        jstrings.push_back(text ? JniHelper::newString(info.env, text) : nullptr);
-    }
-    if (jstrings.size() == 1) {
-        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0]);
-    } else {
-        info.env->CallStaticVoidMethod(info.classID, info.methodID, static_cast<jint>(code), jstrings[0],
-                                       jstrings[1]);
-    }
-    EXPECT_FALSE(JniHelper::clearPendingException(info.env));
-    for (jstring text : jstrings) {
-        if (text) {
-            info.env->DeleteLocalRef(text);
-        }
-    }
-    JniHelper::releaseMethodInfo(info);
+    kestro_test::callActivityNative(method, signature, code, std::move(strings));
 }
 
 }  // namespace

@@ -213,6 +213,40 @@ TEST_F(SandboxTest, PurchaseOutcomesFollowTheSettings) {
     ASSERT_TRUE(pumpUntil([&] { return nothingPending.calls == 1; }));
 }
 
+// A slow store has charged (its record is on disk) long before it answers; a forged purchase is
+// paid but signed by no store; finishing takes effect when the store gets round to it.
+TEST_F(SandboxTest, SlowForgedAndLateFinishedPurchases) {
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PURCHASE", "slow");
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_SLOW_MS", "400");
+    Answer paid;
+    Answer failed;
+    const auto asked = std::chrono::steady_clock::now();
+    KRPurchase::purchase("ruby.10", record2(paid), record(failed));
+    EXPECT_NE(readWritableFile("sandbox_store.txt").find("\truby.10\t"), std::string::npos);
+    ASSERT_TRUE(pumpUntil([&] { return paid.calls == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(400));
+    EXPECT_TRUE(verifiesWithSandboxKey(paid.second, paid.first));
+
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_PURCHASE", "forged");
+    KRPurchase::purchase("ruby.60", record2(paid), record(failed));
+    ASSERT_TRUE(pumpUntil([&] { return paid.calls == 2; }));
+    EXPECT_EQ(failed.calls, 0);
+    std::unique_ptr<Json> forged(Json::parse(paid.second));
+    ASSERT_TRUE(forged);
+    std::string payload;
+    EXPECT_FALSE(verifiesWithSandboxKey(paid.second, paid.first));
+    EXPECT_FALSE(tokenVerifiesWithSandboxKey(forged->getString("purchaseToken"), payload));
+
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_FINISH_DELAY_MS", "300");
+    const std::string token = forged->getString("purchaseToken");
+    KRPurchase::endPurchaseTransaction(token.c_str());
+    EXPECT_NE(readWritableFile("sandbox_store.txt").find(token + "\truby.60\t"), std::string::npos);
+    EXPECT_EQ(readWritableFile("sandbox_store.txt").find("\t1\n"), std::string::npos);
+    pumpFor(std::chrono::milliseconds(450));
+    EXPECT_NE(readWritableFile("sandbox_store.txt").find("\t1\n"), std::string::npos);
+    DesktopPlatform::setSetting("KESTRO_SANDBOX_STORE_FINISH_DELAY_MS", "0");
+}
+
 TEST_F(SandboxTest, AmazonBuildAnswersReceiptsAndRestores) {
     DesktopPlatform::setSetting("KESTRO_PLATFORM_CODE", "3");
     Answer paid;

@@ -1,11 +1,14 @@
 package org.kestro.desktop;
 
 import java.io.IOException;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 import java.util.concurrent.ConcurrentHashMap;
 
 // Settings handed over by the native side (KEY -> value) and the writable folder, plus the
@@ -63,16 +66,33 @@ public final class DesktopSettings {
         }
     }
 
-    // Replaces the file in one step (temporary file, then rename), so that a crash leaves the
-    // old or the new content.
-    public static void writeTextAtomically(Path file, String text) {
+    // Replaces the file in one step (temporary file flushed to the disk, then renamed over the
+    // old one, then the folder flushed), so that a crash or a power cut at any moment leaves the
+    // old or the new content. Returns false when the new content could not be kept.
+    public static boolean writeTextAtomically(Path file, String text) {
+        Path temp = file.resolveSibling(file.getFileName() + ".tmp");
         try {
-            Path temp = file.resolveSibling(file.getFileName() + ".tmp");
-            Files.write(temp, text.getBytes(StandardCharsets.UTF_8));
+            try (FileChannel channel = FileChannel.open(temp, StandardOpenOption.CREATE,
+                    StandardOpenOption.TRUNCATE_EXISTING, StandardOpenOption.WRITE)) {
+                ByteBuffer bytes = ByteBuffer.wrap(text.getBytes(StandardCharsets.UTF_8));
+                while (bytes.hasRemaining()) {
+                    channel.write(bytes);
+                }
+                channel.force(true);
+            }
             Files.move(temp, file, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
         } catch (IOException e) {
             System.err.println("platform-desktop: cannot write " + file + ": " + e.getMessage());
+            return false;
         }
+        // The rename itself lives in the folder. Flushing a folder is not possible everywhere;
+        // where it is not, the rename is as durable as the system makes it.
+        try (FileChannel folder = FileChannel.open(file.toAbsolutePath().getParent(), StandardOpenOption.READ)) {
+            folder.force(true);
+        } catch (IOException e) {
+            // see above
+        }
+        return true;
     }
 
     // Starts an outside program with the given arguments (no shell); false when it cannot run.

@@ -23,8 +23,19 @@ public final class Sandbox {
     // Posts `answer` to the main-thread queue after the configured delay
     // (KESTRO_SANDBOX_DELAY_MS, default 0).
     public static void answerLater(Runnable answer) {
-        int delay = Math.max(0, DesktopSettings.getInt("KESTRO_SANDBOX_DELAY_MS", 0));
+        answerLater(answer, 0);
+    }
+
+    // The same, `extraMs` later still (a service that is slow this time).
+    public static void answerLater(Runnable answer, int extraMs) {
+        int delay = Math.max(0, DesktopSettings.getInt("KESTRO_SANDBOX_DELAY_MS", 0)) + Math.max(0, extraMs);
         worker.schedule(() -> KestroActivity.post(answer), delay, TimeUnit.MILLISECONDS);
+    }
+
+    // Runs `work` on the sandbox's own thread after `delayMs`: what a service does on its side
+    // without answering the game.
+    public static void runLater(Runnable work, int delayMs) {
+        worker.schedule(work, Math.max(0, delayMs), TimeUnit.MILLISECONDS);
     }
 
     // The configured outcome of a sandbox operation: "ok" unless the setting says otherwise.

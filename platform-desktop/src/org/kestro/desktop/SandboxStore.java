@@ -5,6 +5,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.KeyFactory;
+import java.security.KeyPairGenerator;
 import java.security.PrivateKey;
 import java.security.SecureRandom;
 import java.security.Signature;
@@ -26,11 +27,16 @@ import java.util.List;
 //   payload a Base64url JSON object (package and product, or receipt, user and product), the
 //   signature SHA1withRSA over the payload text in Base64url. The server checks a token alone
 //   where a real store would be asked about it (re-delivered purchases, the Amazon form);
-// - unfinished purchases are kept in "sandbox_store.txt" of the writable folder, so that they
-//   are found again at the next launch (retryTransaction), and every purchase can be restored.
+// - every purchase is kept in "sandbox_store.txt" of the writable folder, written atomically
+//   before the purchase is answered, so that an unfinished one is found again at the next
+//   launch (retryTransaction), whenever the game stopped, and every purchase can be restored;
+// - finishing (endTransaction) is asynchronous, as a store's consumption is: it takes effect
+//   KESTRO_SANDBOX_STORE_FINISH_DELAY_MS later (default 0: at once).
 //
-// Outcomes are set with KESTRO_SANDBOX_STORE_PRODUCTS, _PURCHASE ("ok", "cancel", "fail"),
-// _RETRY and _RESTORE ("ok" or "fail").
+// Outcomes are set with KESTRO_SANDBOX_STORE_PRODUCTS ("ok" or "fail"), _PURCHASE ("ok",
+// "cancel", "fail"; "slow": paid at once but answered KESTRO_SANDBOX_STORE_SLOW_MS later,
+// default 2000; "forged": paid, but the proofs are signed with a key of no store, as a forger
+// would make them), _RETRY and _RESTORE ("ok" or "fail").
 public final class SandboxStore {
     static final int CODE_OK = 0;
     static final int CODE_CANCELLED = 1;
@@ -38,6 +44,9 @@ public final class SandboxStore {
 
     private static final List<String> skus = new ArrayList<>();
     private static final SecureRandom random = new SecureRandom();
+    // The key the purchase being made signs with instead of the store's (null: the store's).
+    private static PrivateKey signingKey;
+    private static PrivateKey forger;
 
     private SandboxStore() {}
 
@@ -110,7 +119,14 @@ public final class SandboxStore {
             Sandbox.answerLater(() -> KestroActivity.requestPurchaseFailed(CODE_CANCELLED, "sandbox: purchase cancelled"));
             return;
         }
-        if (!outcome.equals("ok")) {
+        final boolean forged = outcome.equals("forged");
+        final boolean slow = outcome.equals("slow");
+        if (!outcome.equals("ok") && !forged && !slow) {
+            Sandbox.answerLater(() -> KestroActivity.requestPurchaseFailed(CODE_ERROR, "sandbox: purchase failed"));
+            return;
+        }
+        signingKey = forged ? forgerKey() : null;
+        if (forged && signingKey == null) {
             Sandbox.answerLater(() -> KestroActivity.requestPurchaseFailed(CODE_ERROR, "sandbox: purchase failed"));
             return;
         }
@@ -137,25 +153,47 @@ public final class SandboxStore {
                     + ",\"purchaseToken\":" + Sandbox.quote(record.token) + "}";
             record.signature = sign(record.data);
         }
+        signingKey = null;
+        // The purchase is paid once it is on disk; a store that cannot keep it charges nothing.
         List<Record> records = load();
         records.add(record);
-        save(records);
+        if (!save(records)) {
+            Sandbox.answerLater(() -> KestroActivity.requestPurchaseFailed(CODE_ERROR, "sandbox: purchase not kept"));
+            return;
+        }
         final Record paid = record;
+        final int extra = slow ? Math.max(0, DesktopSettings.getInt("KESTRO_SANDBOX_STORE_SLOW_MS", 2000)) : 0;
         if (isAmazon()) {
-            Sandbox.answerLater(() -> KestroActivity.requestPurchaseSuccess(CODE_OK, paid.token, paid.data));
+            Sandbox.answerLater(() -> KestroActivity.requestPurchaseSuccess(CODE_OK, paid.token, paid.data), extra);
         } else {
-            Sandbox.answerLater(() -> KestroActivity.requestPurchaseSuccess(CODE_OK, paid.signature, paid.data));
+            Sandbox.answerLater(() -> KestroActivity.requestPurchaseSuccess(CODE_OK, paid.signature, paid.data), extra);
         }
     }
 
-    public static synchronized void endTransaction(String tokenOrReceipt) {
+    public static void endTransaction(String tokenOrReceipt) {
+        if (tokenOrReceipt == null) {
+            return;
+        }
+        int delay = DesktopSettings.getInt("KESTRO_SANDBOX_STORE_FINISH_DELAY_MS", 0);
+        if (delay <= 0) {
+            finish(tokenOrReceipt);
+        } else {
+            Sandbox.runLater(() -> finish(tokenOrReceipt), delay);
+        }
+    }
+
+    private static synchronized void finish(String tokenOrReceipt) {
         List<Record> records = load();
+        boolean changed = false;
         for (Record record : records) {
-            if (record.token.equals(tokenOrReceipt)) {
+            if (record.token.equals(tokenOrReceipt) && !record.finished) {
                 record.finished = true;
+                changed = true;
             }
         }
-        save(records);
+        if (changed) {
+            save(records);
+        }
     }
 
     public static synchronized void retryTransaction() {
@@ -238,14 +276,17 @@ public final class SandboxStore {
 
     private static byte[] signBytes(String data) {
         String path = DesktopSettings.get("KESTRO_SANDBOX_STORE_PRIVATE_KEY", "");
-        if (path.isEmpty()) {
+        if (signingKey == null && path.isEmpty()) {
             return null;
         }
         try {
-            String pem = new String(Files.readAllBytes(Paths.get(path)), StandardCharsets.US_ASCII);
-            String body = pem.replaceAll("-----[A-Z ]+-----", "").replaceAll("\\s", "");
-            PrivateKey key = KeyFactory.getInstance("RSA")
-                    .generatePrivate(new PKCS8EncodedKeySpec(Base64.getDecoder().decode(body)));
+            PrivateKey key = signingKey;
+            if (key == null) {
+                String pem = new String(Files.readAllBytes(Paths.get(path)), StandardCharsets.US_ASCII);
+                String body = pem.replaceAll("-----[A-Z ]+-----", "").replaceAll("\\s", "");
+                key = KeyFactory.getInstance("RSA")
+                        .generatePrivate(new PKCS8EncodedKeySpec(Base64.getDecoder().decode(body)));
+            }
             Signature signer = Signature.getInstance("SHA1withRSA");
             signer.initSign(key);
             signer.update(data.getBytes(StandardCharsets.UTF_8));
@@ -254,6 +295,20 @@ public final class SandboxStore {
             System.err.println("platform-desktop: sandbox store key " + path + " is unusable: " + e.getMessage());
             return null;
         }
+    }
+
+    // A key of no store, made once: what the "forged" outcome signs with.
+    private static PrivateKey forgerKey() {
+        if (forger == null) {
+            try {
+                KeyPairGenerator generator = KeyPairGenerator.getInstance("RSA");
+                generator.initialize(2048);
+                forger = generator.generateKeyPair().getPrivate();
+            } catch (Exception e) {
+                System.err.println("platform-desktop: no key for forged purchases: " + e.getMessage());
+            }
+        }
+        return forger;
     }
 
     private static List<Record> load() {
@@ -271,16 +326,16 @@ public final class SandboxStore {
         return records;
     }
 
-    private static void save(List<Record> records) {
+    private static boolean save(List<Record> records) {
         Path file = DesktopSettings.writableFile("sandbox_store.txt");
         if (file == null) {
-            return;
+            return false;
         }
         StringBuilder out = new StringBuilder();
         for (Record record : records) {
             out.append(record.toLine()).append('\n');
         }
-        DesktopSettings.writeTextAtomically(file, out.toString());
+        return DesktopSettings.writeTextAtomically(file, out.toString());
     }
 
     private static String randomText(int length) {

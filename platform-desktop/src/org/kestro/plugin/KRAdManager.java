@@ -7,7 +7,8 @@ import org.kestro.desktop.Sandbox;
 // The advertising sandbox: interstitials and rewarded videos complete or fail as the settings
 // KESTRO_SANDBOX_INTERSTITIAL and KESTRO_SANDBOX_VIDEO say ("ok" or "fail"), and the remote
 // configuration comes from KESTRO_SANDBOX_REMOTE_CONFIG ("name=number;name=number").
-// While an advertisement is on screen the game is told to pause and resume.
+// An advertisement stays on screen for KESTRO_SANDBOX_AD_SHOW_MS milliseconds (default 0: at
+// once in headless runs); while an interstitial shows, the game is told to pause and resume.
 public final class KRAdManager {
     private KRAdManager() {}
 
@@ -23,18 +24,23 @@ public final class KRAdManager {
             } else {
                 KestroActivity.interstitialFailed();
             }
-        });
+        }, shown ? showMillis() : 0);
     }
 
     public static void requestVideo() {
         final boolean completed = Sandbox.outcome("KESTRO_SANDBOX_VIDEO").equals("ok");
+        // The video plays for KESTRO_SANDBOX_AD_SHOW_MS before it reports its end.
         Sandbox.answerLater(() -> {
             if (completed) {
                 KestroActivity.rewardVideoSuccess();
             } else {
                 KestroActivity.rewardVideoFailed();
             }
-        });
+        }, completed ? showMillis() : 0);
+    }
+
+    private static int showMillis() {
+        return Math.max(0, Math.min(60000, DesktopSettings.getInt("KESTRO_SANDBOX_AD_SHOW_MS", 0)));
     }
 
     // The number configured under `key`, 0 when there is none or it is not a number.

@@ -1,0 +1,321 @@
+#include "shop/KRTapjoyManager.h"
+
+#include "data/MasterDataManager.h"
+#include "data/MessageFormat.h"
+#include "engine/base/Log.h"
+#include "engine/storage/KeyValueStore.h"
+#include "framework/KRSceneManager.h"
+#include "framework/SceneManager.h"
+#include "net/ApiManager.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr const char* kArea = "offerwall";
+
+enum SdkStatus { kSdkNone = 0, kSdkPending = 1, kSdkSucceeded = 2, kSdkFailed = 3 };
+
+void runOnce(std::function<void()>& callback) {
+    if (callback) {
+        std::function<void()> call = std::move(callback);
+        callback = nullptr;
+        call();
+    }
+}
+
+}  // namespace
+
+KRTapjoyManager* KRTapjoyManager::s_pInstance = nullptr;
+KRTapjoyManager::Delegate* KRTapjoyManager::s_pDelegate = nullptr;
+
+bool KRTapjoyManager::create() {
+    return SingletonLifecycle<KRTapjoyManager>::create(s_pInstance);
+}
+
+void KRTapjoyManager::destroy() {
+    SingletonLifecycle<KRTapjoyManager>::destroy(s_pInstance);
+}
+
+KRTapjoyManager::KRTapjoyManager() {
+    _clear();
+}
+
+KRTapjoyManager::~KRTapjoyManager() {
+    _destroy();
+}
+
+bool KRTapjoyManager::_init() {
+    if (kestro::KRSceneManager::s_pInstance) {
+        kestro::KRSceneManager::s_pInstance->registerUpdateListener(this);
+    }
+    return true;
+}
+
+void KRTapjoyManager::_clear() {
+    points = 0;
+    sdkStatus = kSdkNone;
+    syncStep = 0;
+    synced = false;
+    syncSuccessCallback = nullptr;
+    syncFailureCallback = nullptr;
+    m_fromDelta = false;
+    m_recovering = false;
+    m_spendAttempts = 0;
+}
+
+void KRTapjoyManager::_finalize() {
+    if (kestro::KRSceneManager::s_pInstance) {
+        kestro::KRSceneManager::s_pInstance->unRegisterUpdateListener(this);
+    }
+}
+
+void KRTapjoyManager::_destroy() {
+    KROfferWallSdk::getInstance()->forgetListener(
+        static_cast<KROfferWallSdk::CurrencyBalanceListener*>(this));
+    KROfferWallSdk::getInstance()->forgetListener(static_cast<KROfferWallSdk::SpendCurrencyListener*>(this));
+}
+
+void KRTapjoyManager::connect() {
+    if (s_pDelegate) {
+        s_pDelegate->connectTapjoy();
+    }
+}
+
+bool KRTapjoyManager::isConnected() const {
+    return KROfferWallSdk::getInstance()->isConnected();
+}
+
+void KRTapjoyManager::sync(const std::function<void()>& success, const std::function<void()>& failure) {
+    if (!isConnected() || syncStep != 0) {
+        return;
+    }
+    syncSuccessCallback = success;
+    syncFailureCallback = failure;
+    m_fromDelta = false;
+    m_spendAttempts = 0;
+    // With a grant of an earlier sync still recorded, the balance decides first whether its
+    // spend is still to be made (see step 2).
+    m_recovering = _unspent() > 0;
+    syncStep = 1;
+    requestPointBalance();
+}
+
+void KRTapjoyManager::requestPointBalance() {
+    sdkStatus = kSdkPending;
+    KROfferWallSdk::getInstance()->getCurrencyBalance(this);
+}
+
+void KRTapjoyManager::requestSpendPoint(int point) {
+    sdkStatus = kSdkPending;
+    ++m_spendAttempts;
+    KROfferWallSdk::getInstance()->spendCurrency(point, this);
+}
+
+void KRTapjoyManager::requestPointBalanceComplete() {
+    engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
+    points = store->getIntegerForKey(kDeltaKey, 0);
+    m_fromDelta = true;
+    sdkStatus = kSdkSucceeded;
+}
+
+void KRTapjoyManager::dismissOfferWall() {
+    if (s_pDelegate) {
+        s_pDelegate->offerWallDismiss();
+    }
+}
+
+void KRTapjoyManager::trackEvent(const char* name) {
+    if (name) {
+        KROfferWallSdk::getInstance()->trackEvent(name);
+    }
+}
+
+void KRTapjoyManager::trackPurchaseInGooglePlayStore(const char* productId, const char* currencyCode,
+                                                     const char* price, const char* campaignId) {
+    if (!productId || !currencyCode || !price) {
+        return;
+    }
+    char* end = nullptr;
+    double value = std::strtod(price, &end);
+    if (end == price) {
+        value = 0;
+    }
+    KROfferWallSdk::getInstance()->trackPurchase(productId, currencyCode, value,
+                                                 campaignId ? campaignId : "");
+}
+
+void KRTapjoyManager::onGetCurrencyBalanceResponse(const std::string&, int balance) {
+    points = balance;
+    m_fromDelta = false;
+    sdkStatus = kSdkSucceeded;
+}
+
+void KRTapjoyManager::onGetCurrencyBalanceResponseFailure(const std::string&) {
+    sdkStatus = kSdkFailed;
+}
+
+void KRTapjoyManager::onSpendCurrencyResponse(const std::string&, int) {
+    // `points` stays the amount granted: it is what the announcement shows, and the balance after
+    // the spend may hold points earned meanwhile, which the next sync claims.
+    sdkStatus = kSdkSucceeded;
+}
+
+void KRTapjoyManager::onSpendCurrencyResponseFailure(const std::string&) {
+    sdkStatus = kSdkFailed;
+}
+
+void KRTapjoyManager::update(float) {
+    // The manager lives from launch to the end of the process, so its frame is where the SDK's
+    // listener calls (the delegate's included) are delivered.
+    KROfferWallSdk::getInstance()->deliverAnswers();
+    switch (syncStep) {
+        case 1:
+            if (sdkStatus != kSdkPending) {
+                syncStep = 2;
+            }
+            break;
+        case 2:
+            if (sdkStatus != kSdkSucceeded) {
+                syncStep = 7;
+            } else if (m_recovering) {
+                _recover();
+            } else if (points <= 0) {
+                // Nothing earned (or a balance no one could have earned): nothing to claim.
+                points = 0;
+                syncStep = 6;
+            } else if (ApiManager::s_pInstance && ApiManager::s_pInstance->isAuthSuccess()) {
+                syncStep = 3;
+                _claim();
+            }
+            break;
+        case 4:
+            if (sdkStatus != kSdkPending) {
+                syncStep = 5;
+            }
+            break;
+        case 5:
+            if (sdkStatus == kSdkSucceeded) {
+                _setUnspent(0);
+                if (m_recovering) {
+                    // The old grant is settled; now the balance as it stands.
+                    m_recovering = false;
+                    m_spendAttempts = 0;
+                    syncStep = 1;
+                    requestPointBalance();
+                } else {
+                    syncStep = 6;
+                }
+            } else if (m_spendAttempts < kSpendAttempts) {
+                requestSpendPoint(points);
+                syncStep = 4;
+            } else {
+                engine::logWarning(kArea, "the offer wall refused the spend; the next sync spends again");
+                syncStep = 7;
+            }
+            break;
+        case 6:
+            _finish();
+            break;
+        case 7:
+            _fail();
+            break;
+        default:
+            break;
+    }
+}
+
+void KRTapjoyManager::_recover() {
+    const int unspent = _unspent();
+    m_spendAttempts = 0;
+    if (points >= unspent) {
+        // Take the old grant off before anything is claimed again.
+        points = unspent;
+        requestSpendPoint(unspent);
+        syncStep = 4;
+        return;
+    }
+    // The wall holds less than was granted: the spend went through but its answer was lost (the
+    // game ended first). Nothing to spend; what the wall holds now is new.
+    engine::logWarning(kArea, "a recorded spend had gone through; the record is dropped");
+    _setUnspent(0);
+    m_recovering = false;
+}
+
+void KRTapjoyManager::_claim() {
+    // The answer may come after the manager is gone (the process is ending): reach it through
+    // the instance pointer, not `this`.
+    ApiManager::s_pInstance->requestTJGetPoint(
+        points,
+        [](Json*) {
+            if (s_pInstance) {
+                s_pInstance->_granted();
+            }
+        },
+        [](Json*) {
+            if (s_pInstance) {
+                s_pInstance->syncStep = 7;
+            }
+        });
+}
+
+void KRTapjoyManager::_granted() {
+    if (m_fromDelta) {
+        engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
+        int delta = store->getIntegerForKey(kDeltaKey, 0);
+        store->setIntegerForKey(kDeltaKey, delta > points ? delta - points : 0);
+        syncStep = 6;
+        return;
+    }
+    // Written before the spend is asked for, so that no outcome of the spend can lose it.
+    _setUnspent(points);
+    m_spendAttempts = 0;
+    requestSpendPoint(points);
+    syncStep = 4;
+}
+
+void KRTapjoyManager::_finish() {
+    syncStep = 0;
+    if (points <= 0) {
+        runOnce(syncSuccessCallback);
+        syncFailureCallback = nullptr;
+        return;
+    }
+    int granted = points;
+    ApiManager::s_pInstance->requestUserStatusOnly(
+        [granted](Json*) {
+            if (!s_pInstance) {
+                return;
+            }
+            s_pInstance->synced = true;
+            std::function<void()> success = std::move(s_pInstance->syncSuccessCallback);
+            s_pInstance->syncSuccessCallback = nullptr;
+            s_pInstance->syncFailureCallback = nullptr;
+            std::string text = "MS_POINT_GET_COMPLETE";
+            if (MasterDataManager::getInstance()) {
+                text = MasterDataManager::getInstance()->i18n(text);
+            }
+            text = formatMessage(text, granted);
+            if (SceneManager::s_pInstance) {
+                SceneManager::s_pInstance->openOneButtonPopup("", text.c_str(), success, nullptr);
+            } else if (success) {
+                success();
+            }
+        },
+        [](Json*) {});
+}
+
+void KRTapjoyManager::_fail() {
+    syncStep = 0;
+    syncSuccessCallback = nullptr;
+    runOnce(syncFailureCallback);
+}
+
+int KRTapjoyManager::_unspent() const {
+    return engine::KeyValueStore::getInstance()->getIntegerForKey(kUnspentKey, 0);
+}
+
+void KRTapjoyManager::_setUnspent(int point) {
+    engine::KeyValueStore::getInstance()->setIntegerForKey(kUnspentKey, point);
+}
