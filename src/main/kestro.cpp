@@ -418,6 +418,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(shots, error);
         status = options.script.empty() ? 0 : runScript(headless, options.script, shots);
     } else {
+        window.setLoopCallback([] { DesktopPlatform::drainMainThreadQueue(); });
         window.setVisibilityCallbacks([&application] { application.applicationDidEnterBackground(); },
                                       [&application] { application.applicationWillEnterForeground(); });
         window.run();

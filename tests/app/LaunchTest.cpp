@@ -36,6 +36,7 @@
 #include "shop/KRPurchaseManager.h"
 #include "shop/KRTapjoyManager.h"
 #include "story/GameManager.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/framework/GraphicsTestSupport.h"
 #include "tests/net/ApiFixture.h"
 #include "tests/support/RawHttpServer.h"
@@ -70,31 +71,7 @@ protected:
         DesktopPlatform::setSetting("KESTRO_DESKTOP_NOTIFIER", "");
     }
     void TearDown() override {
-        // The screens first: their exit may still read the managers.
-        if (SceneManager::s_pInstance != nullptr) {
-            kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
-            if (ui != nullptr) {
-                ui->getDialogLayer()->removeAllChildren();
-                ui->getGameLayer()->removeAllChildren();
-            }
-        }
-        kestro::KRPurchaseManager::destroy();
-        KRTapjoyManager::destroy();
-        AdManager::destroy();
-        DownloadManager::destroy();
-        UserDataManager::destroy();
-        ApiManager::destroy();
-        engine::HttpClient::destroyInstance();
-        SaveManager::destroy();
-        TutorialManager::destroy();
-        MasterDataManager::destroy();
-        GameManager::destroy();
-        kestro::KRCameraManager::destroy();
-        kestro::KRSoundManager::destroy();
-        KRLocalDataManager::destroy();
-        KRTempMemoryManager::destroy();
-        KRSQLiteUtil::destroy();
-        SceneManager::destroy();
+        destroyLaunchedManagers();
         engine::NodeLoaderLibrary::destroyInstance();
         GraphicsTest::TearDown();
     }
