@@ -9,7 +9,7 @@ class Node;
 // event's touches, neither one-by-one nor all-at-once listeners). Lives for one dispatch only.
 class Event {
 public:
-    enum class Type { Touch };
+    enum class Type { Touch, Keyboard };
 
     explicit Event(Type type) : m_type(type) {}
     virtual ~Event() = default;

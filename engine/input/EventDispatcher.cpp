@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchAllAtOnce.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/EventTouch.h"
@@ -278,6 +279,55 @@ void EventDispatcher::handleTouchesEnding(bool cancelled, const std::vector<int>
     // from hearing about the end.
     for (Touch* touch : touches) {
         forgetClaims(touch->getId());
+    }
+}
+
+void EventDispatcher::handleKeyPressed(EventKeyboard::KeyCode code) {
+    const bool notch = code == EventKeyboard::KeyCode::WheelUp || code == EventKeyboard::KeyCode::WheelDown;
+    if (!notch) {
+        if (isKeyDown(code)) {
+            return;
+        }
+        m_keysDown.push_back(code);
+    }
+    EventKeyboard event(code, true);
+    dispatchKeyEvent(event);
+}
+
+void EventDispatcher::handleKeyReleased(EventKeyboard::KeyCode code) {
+    auto down = std::find(m_keysDown.begin(), m_keysDown.end(), code);
+    if (down == m_keysDown.end()) {
+        return;
+    }
+    m_keysDown.erase(down);
+    EventKeyboard event(code, false);
+    dispatchKeyEvent(event);
+}
+
+bool EventDispatcher::isKeyDown(EventKeyboard::KeyCode code) const {
+    return std::find(m_keysDown.begin(), m_keysDown.end(), code) != m_keysDown.end();
+}
+
+void EventDispatcher::dispatchKeyEvent(EventKeyboard& event) {
+    if (!m_enabled) {
+        return;
+    }
+    // Kept for the whole dispatch: callbacks may remove (and so release) any listener.
+    const std::vector<EventListener*> listeners = sortedListeners();
+    const std::vector<RefPtr<EventListener>> keepAlive(listeners.begin(), listeners.end());
+    for (EventListener* base : listeners) {
+        if (base->getType() != EventListener::Type::Keyboard || !isCallable(base)) {
+            continue;
+        }
+        auto* listener = static_cast<EventListenerKeyboard*>(base);
+        const auto& callback = event.isPressed() ? listener->onKeyPressed : listener->onKeyReleased;
+        if (callback) {
+            event.setCurrentTarget(listener->getAssociatedNode());
+            callback(event.getKeyCode(), &event);
+        }
+        if (event.isStopped()) {
+            break;
+        }
     }
 }
 

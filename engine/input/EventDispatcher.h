@@ -1,5 +1,6 @@
 // engine/input: touches and their dispatch to listeners (one-by-one and all-at-once), with
-// scene-graph and fixed priorities, swallowing and stop-propagation. Depends on engine/base,
+// scene-graph and fixed priorities, swallowing and stop-propagation; desktop keys to keyboard
+// listeners in the same order. Depends on engine/base,
 // engine/math and engine/scene (listeners attached to nodes, the running scene for the order).
 // The shells (engine/platform) turn window or script input into the design-coordinate touches
 // handed to the dispatcher here.
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/RefPtr.h"
+#include "engine/input/EventKeyboard.h"
 #include "engine/math/Vec2.h"
 
 namespace engine {
@@ -65,16 +67,25 @@ public:
     // Touches that are down now.
     size_t getActiveTouchCount() const { return m_activeTouches.size(); }
 
+    // Keys from the windowed shell (or a test standing in for it): the keyboard listeners hear
+    // them in priority order, as touches go. A release of a key that is not down is ignored, a
+    // press of a key that is down already (a repeat) too; the wheel's notches are presses only.
+    void handleKeyPressed(EventKeyboard::KeyCode code);
+    void handleKeyReleased(EventKeyboard::KeyCode code);
+    bool isKeyDown(EventKeyboard::KeyCode code) const;
+
 private:
     void addListener(EventListener* listener);
     void handleTouchesEnding(bool cancelled, const std::vector<int>& ids, const std::vector<Vec2>& points);
     void dispatchTouchEvent(EventTouch& event);
+    void dispatchKeyEvent(EventKeyboard& event);
     // No listener claims touch `touchId` any more.
     void forgetClaims(int touchId);
     std::vector<EventListener*> sortedListeners() const;
 
     std::vector<EventListener*> m_listeners;  // in the order added; one reference each
     std::map<int, RefPtr<Touch>> m_activeTouches;
+    std::vector<EventKeyboard::KeyCode> m_keysDown;
     unsigned long m_nextRegistrationOrder = 1;
     bool m_enabled = true;
 };

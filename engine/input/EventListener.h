@@ -11,7 +11,7 @@ class Node;
 // or with a fixed priority. A disabled listener stays registered but is not called.
 class EventListener : public Ref {
 public:
-    enum class Type { TouchOneByOne, TouchAllAtOnce };
+    enum class Type { TouchOneByOne, TouchAllAtOnce, Keyboard };
 
     Type getType() const { return m_type; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

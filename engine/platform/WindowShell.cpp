@@ -19,6 +19,31 @@ namespace engine {
 namespace {
 
 // Fingers get touch ids above the mouse's 0.
+EventKeyboard::KeyCode keyCodeOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_SPACE:
+            return EventKeyboard::KeyCode::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return EventKeyboard::KeyCode::Enter;
+        case SDLK_ESCAPE:
+            return EventKeyboard::KeyCode::Escape;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return EventKeyboard::KeyCode::Ctrl;
+        case SDLK_a:
+            return EventKeyboard::KeyCode::A;
+        case SDLK_PAGEUP:
+            return EventKeyboard::KeyCode::PageUp;
+        case SDLK_PAGEDOWN:
+            return EventKeyboard::KeyCode::PageDown;
+        case SDLK_F11:
+            return EventKeyboard::KeyCode::F11;
+        default:
+            return EventKeyboard::KeyCode::Unknown;
+    }
+}
+
 int touchIdForFinger(SDL_FingerID finger) {
     return 1 + static_cast<int>(finger & 0x3FFFFFFF);
 }
@@ -179,11 +204,17 @@ void WindowShell::Native::handleEvent(WindowShell& shell, const SDL_Event& event
             }
             break;
         case SDL_MOUSEWHEEL: {
-            // The wheel scrolls the scroll view under the pointer.
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            ScrollView::dispatchWheel(shell.toDesign(static_cast<float>(x), static_cast<float>(y)),
-                                      static_cast<float>(event.wheel.y));
+            // The wheel scrolls the scroll view under the pointer; where there is none its
+            // notches go to the keyboard listeners.
+            // Where the pointer was when the wheel turned, not where it is now.
+            const int x = event.wheel.mouseX, y = event.wheel.mouseY;
+            const float lines = static_cast<float>(event.wheel.y) *
+                                (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+            if (lines != 0.0f && !ScrollView::dispatchWheel(
+                                     shell.toDesign(static_cast<float>(x), static_cast<float>(y)), lines)) {
+                dispatcher->handleKeyPressed(lines > 0 ? EventKeyboard::KeyCode::WheelUp
+                                                       : EventKeyboard::KeyCode::WheelDown);
+            }
             break;
         }
         case SDL_TEXTINPUT:
@@ -191,10 +222,26 @@ void WindowShell::Native::handleEvent(WindowShell& shell, const SDL_Event& event
             EditBox::insertText(event.text.text);
             break;
         case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_BACKSPACE) {
-                EditBox::deleteBackward();
-            } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
-                EditBox::pressReturn();
+            if (EditBox::getFocused() != nullptr) {
+                // Typing: the keys belong to the edit box.
+                if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                    EditBox::deleteBackward();
+                } else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                    EditBox::pressReturn();
+                }
+            } else if (event.key.keysym.sym == SDLK_F11) {
+                if (event.key.repeat == 0) {
+                    shell.setFullScreen(!shell.isFullScreen());
+                }
+            } else if (event.key.repeat == 0 &&
+                       keyCodeOf(event.key.keysym.sym) != EventKeyboard::KeyCode::Unknown) {
+                dispatcher->handleKeyPressed(keyCodeOf(event.key.keysym.sym));
+            }
+            break;
+        case SDL_KEYUP:
+            // Also while typing: a key pressed before the edit box took the focus is let go.
+            if (keyCodeOf(event.key.keysym.sym) != EventKeyboard::KeyCode::Unknown) {
+                dispatcher->handleKeyReleased(keyCodeOf(event.key.keysym.sym));
             }
             break;
         case SDL_FINGERDOWN:
@@ -218,6 +265,20 @@ void WindowShell::Native::handleEvent(WindowShell& shell, const SDL_Event& event
         default:
             break;
     }
+}
+
+void WindowShell::setFullScreen(bool fullScreen) {
+    if (m_native->window == nullptr) {
+        return;
+    }
+    // The desktop's own resolution: no mode switch, the letterbox fits the design to it.
+    if (SDL_SetWindowFullscreen(m_native->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        logWarning("engine", "full screen cannot be %s (%s)", fullScreen ? "entered" : "left",
+                   SDL_GetError());
+        return;
+    }
+    m_fullScreen = fullScreen;
+    updateViewport();
 }
 
 void WindowShell::run(unsigned maxFrames) {

@@ -16,7 +16,10 @@ class Renderer;
 // A desktop window with a GL ES 2.0 context (SDL2) that runs the director's frames. The design
 // area is shown whole in the window with black bars where the aspects differ; the window may be
 // resized. The left mouse button acts as touch 0 and touch-screen fingers as touches of their
-// own, both in design coordinates. While the window is hidden or minimised the frame loop stops
+// own, both in design coordinates. Keys go to the director's event dispatcher (keyboard
+// listeners) unless an edit box has the focus; the mouse wheel scrolls the scroll view under the
+// pointer, and where there is none its notches go to the keyboard listeners. F11 toggles full
+// screen. While the window is hidden or minimised the frame loop stops
 // (the director's stopAnimation) and restarts when it is shown again.
 //
 // One per process; main thread only.
@@ -42,6 +45,10 @@ public:
     // Called when the frame loop stops because the window was hidden, and when it restarts.
     void setVisibilityCallbacks(std::function<void()> onHidden, std::function<void()> onShown);
 
+    // Full screen at the desktop's resolution, or back to the window; F11 toggles it.
+    void setFullScreen(bool fullScreen);
+    bool isFullScreen() const { return m_fullScreen; }
+
     Renderer* getRenderer() const { return m_renderer.get(); }
     // The window's SDL_Window*, for callers that talk to SDL themselves; null before init().
     void* getNativeWindow() const;
@@ -66,6 +73,7 @@ private:
     bool m_hidden = false;
     bool m_mouseDown = false;
     std::function<void()> m_onPass;
+    bool m_fullScreen = false;
     std::function<void()> m_onHidden;
     std::function<void()> m_onShown;
 };

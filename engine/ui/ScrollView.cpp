@@ -283,13 +283,17 @@ bool ScrollView::dispatchWheel(const Vec2& location, float lines) {
         if (!view->m_touchEnabled || !view->containsWorldPoint(location)) {
             continue;
         }
-        Vec2 step = view->m_direction == Direction::Horizontal ? Vec2(-lines * kWheelStep, 0)
-                                                               : Vec2(0, -lines * kWheelStep);
-        view->stopMoving();
-        view->m_container->setPosition(view->clampOffset(view->getContentOffset() + view->restrict(step)));
+        view->scrollByWheel(lines);
         return true;
     }
     return false;
+}
+
+void ScrollView::scrollByWheel(float lines) {
+    Vec2 step =
+        m_direction == Direction::Horizontal ? Vec2(-lines * kWheelStep, 0) : Vec2(0, -lines * kWheelStep);
+    stopMoving();
+    m_container->setPosition(clampOffset(getContentOffset() + restrict(step)));
 }
 
 }  // namespace engine

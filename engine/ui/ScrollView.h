@@ -67,6 +67,8 @@ public:
     // Scrolls by `lines` wheel steps (positive: towards the start of the content) the front-most
     // view on stage under `location` (design coordinates). Returns whether a view took it.
     static bool dispatchWheel(const Vec2& location, float lines);
+    // Scrolls this view by `lines` wheel steps, as the wheel over it does.
+    void scrollByWheel(float lines);
 
     static constexpr float kAnimationDuration = 0.15f;
 

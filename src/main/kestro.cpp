@@ -16,11 +16,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/GameApplication.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/EventKeyboard.h"
 #include "engine/platform/HeadlessShell.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/scene/Director.h"
@@ -323,6 +325,34 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             stepHeadless(shell);
             dispatcher->handleTouchesEnded({0}, {point});
             stepHeadless(shell);
+        } else if (command == "key") {
+            std::string name;
+            words >> name;
+            using Key = engine::EventKeyboard::KeyCode;
+            static const std::pair<const char*, Key> kKeys[] = {{"space", Key::Space},
+                                                                {"enter", Key::Enter},
+                                                                {"escape", Key::Escape},
+                                                                {"ctrl", Key::Ctrl},
+                                                                {"a", Key::A},
+                                                                {"pageup", Key::PageUp},
+                                                                {"pagedown", Key::PageDown},
+                                                                {"wheelup", Key::WheelUp},
+                                                                {"wheeldown", Key::WheelDown}};
+            Key code = Key::Unknown;
+            for (const auto& [keyName, keyCode] : kKeys) {
+                if (name == keyName) {
+                    code = keyCode;
+                }
+            }
+            if (code == Key::Unknown) {
+                return fail(
+                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup or wheeldown");
+            }
+            engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+            dispatcher->handleKeyPressed(code);
+            stepHeadless(shell);
+            dispatcher->handleKeyReleased(code);
+            stepHeadless(shell);
         } else if (command == "shot") {
             std::string name;
             if (!(words >> name) || name.find('/') != std::string::npos ||
@@ -337,7 +367,7 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             }
             engine::logInfo(kArea, "screenshot %s%s", shots.c_str(), name.c_str());
         } else {
-            return fail("unknown command (wait, tap, shot)");
+            return fail("unknown command (wait, tap, key, shot)");
         }
     }
     return 0;

@@ -125,6 +125,12 @@ void GameHistory::close() {
     removeFromParentNextFrame();
 }
 
+void GameHistory::scrollLines(float lines) {
+    if (m_scrollview && !m_closing) {
+        m_scrollview->scrollByWheel(lines);
+    }
+}
+
 bool GameHistory::onTap(kestro::KRButton* button, engine::Touch*) {
     if (button->getButtonId() == kCloseButton) {
         close();

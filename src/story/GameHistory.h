@@ -30,6 +30,8 @@ public:
     engine::ControlSlider* getSlider() const { return m_slider.get(); }
     // Closes the backlog as its close button does.
     void close();
+    // Scrolls by `lines` wheel steps, positive towards the oldest line (the desktop keys).
+    void scrollLines(float lines);
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;

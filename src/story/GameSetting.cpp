@@ -122,6 +122,13 @@ void GameSetting::onEnd() {
     }
 }
 
+void GameSetting::close() {
+    if (kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance) {
+        GameManager::playCancelSE();
+        ui->endDialog(this, nullptr);
+    }
+}
+
 bool GameSetting::onTap(kestro::KRButton* button, engine::Touch*) {
     GameManager* game = GameManager::getInstance();
     kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
@@ -130,8 +137,7 @@ bool GameSetting::onTap(kestro::KRButton* button, engine::Touch*) {
     }
     switch (button->getButtonId()) {
         case kClose:
-            GameManager::playCancelSE();
-            ui->endDialog(this, nullptr);
+            close();
             break;
         case kSpeedNormal:
         case kSpeedSlow:

@@ -28,6 +28,9 @@ public:
 
     static GameSetting* create();
 
+    // Closes the dialog as its close button does.
+    void close();
+
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
     void onStart() override;

@@ -5,16 +5,36 @@
 
 #include "data/MasterDataManager.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "framework/KRResourceManager.h"
 #include "framework/KRUIManager.h"
 #include "framework/SceneManager.h"
+#include "story/GameHistory.h"
 #include "story/GameManager.h"
+#include "story/GameSetting.h"
 #include "story/LayoutMembers_internal.h"
 
 namespace {
 
 const char* const kLogArea = "game-ui";
+// How far the backlog moves for a wheel notch and for a paging key, in wheel steps.
+const float kWheelLines = 1.0f;
+const float kPageLines = 5.0f;
+
+// The front-most node of type T in the dialog layer.
+template <class T>
+T* topmostDialog(kestro::KRUIManager* ui) {
+    T* found = nullptr;
+    for (engine::Node* child : ui->getDialogLayer()->getChildren()) {
+        if (auto* node = dynamic_cast<T*>(child)) {
+            found = node;
+        }
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -38,6 +58,12 @@ void GameUI::_clear() {
 }
 
 void GameUI::_destroy() {
+    if (m_keyListener) {
+        if (engine::Director* director = engine::Director::getInstanceIfExists()) {
+            director->getEventDispatcher()->removeEventListener(m_keyListener.get());
+        }
+        m_keyListener = nullptr;
+    }
     m_transJp = nullptr;
     m_transEn = nullptr;
     m_buttonList.clear();
@@ -62,6 +88,20 @@ bool GameUI::onRegisterVariable(engine::Ref* target, const char* name, engine::N
 }
 
 void GameUI::onStart() {
+    if (!m_keyListener) {
+        m_keyListener.reset(engine::EventListenerKeyboard::create());
+        if (m_keyListener) {
+            GameUI* self = this;  // the listener goes with the node
+            m_keyListener->onKeyPressed = [self](engine::EventKeyboard::KeyCode code, engine::Event*) {
+                self->_onKey(code, true);
+            };
+            m_keyListener->onKeyReleased = [self](engine::EventKeyboard::KeyCode code, engine::Event*) {
+                self->_onKey(code, false);
+            };
+            engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+                m_keyListener.get(), this);
+        }
+    }
     for (const auto& button : m_buttonList) {
         if (button->getButtonId() == kLanguage) {
             button->setVisible(false);
@@ -168,4 +208,71 @@ void GameUI::_openHistory() {
         zOrder = std::max(zOrder, child->getLocalZOrder() + 2);
     }
     layer->addChild(history, zOrder);
+}
+
+void GameUI::_onKey(engine::EventKeyboard::KeyCode code, bool pressed) {
+    using Key = engine::EventKeyboard::KeyCode;
+    GameManager* game = GameManager::getInstance();
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    if (game == nullptr || ui == nullptr) {
+        return;
+    }
+    if (!pressed) {
+        // Skipping lasts while Ctrl is held.
+        if (code == Key::Ctrl && game->isSkip()) {
+            game->endAuto();
+        }
+        return;
+    }
+    GameSetting* setting = topmostDialog<GameSetting>(ui);
+    GameHistory* history = topmostDialog<GameHistory>(ui);
+    // Whatever the dialog layer holds covers the row, as it takes the taps meant for the buttons.
+    const bool covered = !ui->getDialogLayer()->getChildren().empty();
+    switch (code) {
+        case Key::Space:
+        case Key::Enter:
+            if (!covered && m_advanceFunc) {
+                m_advanceFunc();
+            }
+            break;
+        case Key::Ctrl:
+            if (!covered) {
+                runButton(kSkip);
+            }
+            break;
+        case Key::A:
+            if (!covered) {
+                if (game->isAuto() && !game->isSkip()) {
+                    game->endAuto();
+                } else {
+                    runButton(kAuto);
+                }
+            }
+            break;
+        case Key::PageUp:
+        case Key::WheelUp:
+            if (history != nullptr) {
+                history->scrollLines(code == Key::PageUp ? kPageLines : kWheelLines);
+            } else if (!covered) {
+                runButton(kBacklog);
+            }
+            break;
+        case Key::PageDown:
+        case Key::WheelDown:
+            if (history != nullptr) {
+                history->scrollLines(code == Key::PageDown ? -kPageLines : -kWheelLines);
+            }
+            break;
+        case Key::Escape:
+            if (setting != nullptr) {
+                setting->close();
+            } else if (history != nullptr) {
+                history->close();
+            } else if (!covered) {
+                runButton(kSettings);
+            }
+            break;
+        default:
+            break;
+    }
 }

@@ -10,6 +10,7 @@
 #include "engine/text/Label.h"
 #include "framework/KRUIManager.h"
 #include "framework/SceneManager.h"
+#include "net/ApiManager.h"
 #include "story/GameManager.h"
 #include "story/LayoutMembers_internal.h"
 
@@ -17,26 +18,7 @@ namespace {
 
 const char* const kLogArea = "story-end";
 
-// Opening or restarting a chapter spends one story ticket on the server, whose answer writes the
-// chapter into the episode's save record. Until the server client is part of this build no
-// request can be made, and nothing is spent.
-void requestWithoutClient(bool nextChapter, int episodeId, int chapterId, int point, std::function<void()>,
-                          std::function<void()> failure) {
-    engine::logError(kLogArea, "no server client: %s of episode %d, chapter %d (point %d) not requested",
-                     nextChapter ? "opening" : "restarting", episodeId, chapterId, point);
-    failure();
-}
-
-StoryEndUI::ChapterRequest& chapterRequest() {
-    static StoryEndUI::ChapterRequest request = requestWithoutClient;
-    return request;
-}
-
 }  // namespace
-
-void StoryEndUI::setChapterRequest(ChapterRequest request) {
-    chapterRequest() = request ? std::move(request) : ChapterRequest(requestWithoutClient);
-}
 
 StoryEndUI* StoryEndUI::create() {
     return kestro::createLayoutNode<StoryEndUI>();
@@ -110,16 +92,34 @@ void StoryEndUI::_read(bool nextChapter) {
     const int episodeId = game->getEpisodeId();
     const int chapterId = nextChapter ? game->getChapterId() + 1 : game->getChapterId();
     const int point = nextChapter ? users->getEpisodePoint(episodeId) : 0;
+    ApiManager* api = ApiManager::getInstance();
+    if (api == nullptr) {
+        engine::logError(kLogArea, "no server client: chapter %d of episode %d not requested", chapterId,
+                         episodeId);
+        setLocked(false);
+        return;
+    }
+    // The server spends the ticket and its answer writes the chapter into the episode's save
+    // record; the dialog stays locked until then, so a second tap cannot spend another.
     engine::RefPtr<StoryEndUI> self(this);
-    chapterRequest()(
-        nextChapter, episodeId, chapterId, point, [self] { self->_onReadSucceeded(); },
-        [self] { self->setLocked(false); });
+    auto succeeded = [self](Json*) { self->_onReadSucceeded(); };
+    auto failed = [self](Json*) { self->setLocked(false); };
+    if (nextChapter) {
+        api->requestChapterOpen(episodeId, chapterId, point, succeeded, failed);
+    } else {
+        api->requestChapterRestart(episodeId, chapterId, succeeded, failed);
+    }
 }
 
 void StoryEndUI::_onReadSucceeded() {
     setLocked(false);
     GameManager* game = GameManager::getInstance();
-    game->loadSaveData(game->getEpisodeId());
+    if (!game->loadSaveData(game->getEpisodeId())) {
+        // The server has the chapter; this device's stories do not. The save record stays as
+        // the server wrote it, and the player shows what it has.
+        engine::logError(kLogArea, "the save of episode %d names no story on this device",
+                         game->getEpisodeId());
+    }
     runEndFunc();
     if (kestro::KRUIManager::s_pInstance) {
         kestro::KRUIManager::s_pInstance->endDialog(this, nullptr);

@@ -5,8 +5,6 @@
 // story player's end-of-story sequence. Main thread only.
 #pragma once
 
-#include <functional>
-
 #include "engine/base/RefPtr.h"
 #include "framework/KRButton.h"
 #include "framework/KRNode.h"
@@ -26,14 +24,6 @@ public:
     static constexpr const char* kFontFile = "fonts/Migu-1C-Bold.ttf";
 
     static StoryEndUI* create();
-
-    // How a reading offer reaches the server: open the next chapter (`nextChapter`) or restart
-    // this one, with the episode, the chapter and the episode's saved point; exactly one of the
-    // callbacks runs when the server has answered. Replaceable, so the dialog can be driven
-    // without a server; the default reports a failure while no server client is built in.
-    using ChapterRequest = std::function<void(bool nextChapter, int episodeId, int chapterId, int point,
-                                              std::function<void()> success, std::function<void()> failure)>;
-    static void setChapterRequest(ChapterRequest request);
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;

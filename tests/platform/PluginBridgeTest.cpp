@@ -216,8 +216,11 @@ TEST_F(PluginBridgeTest, ANotificationShowsWhenItFallsDue) {
     EXPECT_EQ(shown.find("cancelled"), std::string::npos);
     // Shown ones leave the schedule; the later one stays on it.
     const std::string scheduled = readWritableFile("notifications.txt");
-    EXPECT_EQ(scheduled.find("1\t"), std::string::npos);
-    EXPECT_NE(scheduled.find("2\t600\t"), std::string::npos);
+    // Lines are "id<TAB>delay<TAB>due ms<TAB>text": look at line starts only, since a due time may
+    // end in "1" before its tab.
+    const std::string lines = "\n" + scheduled;
+    EXPECT_EQ(lines.find("\n1\t"), std::string::npos) << scheduled;
+    EXPECT_NE(lines.find("\n2\t600\t"), std::string::npos) << scheduled;
 
     // Without a notifier program the record is all there is.
     DesktopPlatform::setSetting("KESTRO_DESKTOP_NOTIFIER", "");

@@ -5,7 +5,10 @@
 #include "data/KRLocalDataManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventKeyboard.h"
 #include "engine/render/Sprite.h"
+#include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/text/Label.h"
@@ -223,6 +226,184 @@ TEST_F(ReadingComfortTest, OverlayButtonsActThroughTheStoryState) {
     tap(overlayButton(GameUI::kAuto));
     EXPECT_FALSE(game->isAuto());
     tap(kHistoryClose);
+    step(2);
+    EXPECT_EQ(topDialog<GameHistory>(), nullptr);
+}
+
+// The desktop keys, given to the real event dispatcher as the windowed shell gives them: each
+// does what its button does, from the same state, and nothing while the row is covered.
+TEST_F(ReadingComfortTest, DesktopKeysDoWhatTheirButtonsDo) {
+    using Key = engine::EventKeyboard::KeyCode;
+    read(kFivePlain, 3);
+    GameUI* overlay = showOverlay();
+    ASSERT_NE(overlay, nullptr);
+    int advances = 0;
+    overlay->setAdvanceFunc([&advances] { ++advances; });
+    engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+
+    struct Reading {
+        bool autoOn, skipOn, settingOpen, historyOpen;
+        int advances;
+        bool operator==(const Reading&) const = default;
+    };
+    auto now = [&] {
+        return Reading{game->isAuto(), game->isSkip(), topDialog<GameSetting>() != nullptr,
+                       topDialog<GameHistory>() != nullptr, advances};
+    };
+    auto reset = [&] {
+        if (keys->isKeyDown(Key::Ctrl)) {
+            keys->handleKeyReleased(Key::Ctrl);
+        }
+        if (GameSetting* setting = topDialog<GameSetting>()) {
+            setting->close();
+        }
+        if (GameHistory* history = topDialog<GameHistory>()) {
+            history->close();
+        }
+        settle();
+        game->endAuto();
+        advances = 0;
+        ASSERT_EQ(KRUIManager::s_pInstance->getDialogLayer()->getChildrenCount(), 0u);
+    };
+    auto press = [keys](Key key) { return [keys, key] { keys->handleKeyPressed(key); }; };
+    auto stroke = [keys](Key key) {
+        return [keys, key] {
+            keys->handleKeyPressed(key);
+            keys->handleKeyReleased(key);
+        };
+    };
+    auto tapAt = [](engine::Vec2 point) { return [point] { tap(point); }; };
+    const std::function<void()> nothing = [] {};
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> key;
+        // The button the key stands for; without one, `expected` is what the key must do.
+        std::function<void()> button;
+        Reading expected;
+    };
+    const Case cases[] = {
+        {"Space advances", nothing, stroke(Key::Space), nullptr, {false, false, false, false, 1}},
+        {"Enter advances", nothing, stroke(Key::Enter), nullptr, {false, false, false, false, 1}},
+        {"Ctrl held skips", nothing, press(Key::Ctrl), tapAt(overlayButton(GameUI::kSkip)), {}},
+        {"Ctrl let go stops skipping",
+         press(Key::Ctrl),
+         [keys] { keys->handleKeyReleased(Key::Ctrl); },
+         nullptr,
+         {false, false, false, false, 0}},
+        {"A starts auto", nothing, stroke(Key::A), tapAt(overlayButton(GameUI::kAuto)), {}},
+        {"A while skipping reads on in auto",
+         press(Key::Ctrl),
+         stroke(Key::A),
+         tapAt(overlayButton(GameUI::kAuto)),
+         {}},
+        {"A again stops auto",
+         tapAt(overlayButton(GameUI::kAuto)),
+         stroke(Key::A),
+         nullptr,
+         {false, false, false, false, 0}},
+        {"Page Up opens the backlog",
+         nothing,
+         stroke(Key::PageUp),
+         tapAt(overlayButton(GameUI::kBacklog)),
+         {}},
+        {"the wheel up opens the backlog",
+         nothing,
+         press(Key::WheelUp),
+         tapAt(overlayButton(GameUI::kBacklog)),
+         {}},
+        {"Escape opens the settings",
+         nothing,
+         stroke(Key::Escape),
+         tapAt(overlayButton(GameUI::kSettings)),
+         {}},
+        {"Escape closes the settings",
+         tapAt(overlayButton(GameUI::kSettings)),
+         stroke(Key::Escape),
+         tapAt(kSettingClose),
+         {}},
+        {"Escape closes the backlog",
+         tapAt(overlayButton(GameUI::kBacklog)),
+         stroke(Key::Escape),
+         tapAt(kHistoryClose),
+         {}},
+        {"Space under the settings",
+         tapAt(overlayButton(GameUI::kSettings)),
+         stroke(Key::Space),
+         nullptr,
+         {false, false, true, false, 0}},
+        {"A and Ctrl under the backlog",
+         tapAt(overlayButton(GameUI::kBacklog)),
+         [keys] {
+             keys->handleKeyPressed(Key::A);
+             keys->handleKeyPressed(Key::Ctrl);
+         },
+         nullptr,
+         {false, false, false, true, 0}},
+        {"Page Down without the backlog",
+         nothing,
+         stroke(Key::PageDown),
+         nullptr,
+         {false, false, false, false, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.before();
+        settle();
+        const Reading before = now();
+        c.key();
+        settle();
+        const Reading byKey = now();
+        if (!c.button) {
+            EXPECT_EQ(byKey, c.expected);
+            continue;
+        }
+        EXPECT_FALSE(byKey == before);
+        reset();
+        c.before();
+        settle();
+        c.button();
+        settle();
+        EXPECT_EQ(byKey, now());
+    }
+    reset();
+}
+
+// Page Up and the wheel scroll an open backlog, as dragging it does; its slider follows.
+TEST_F(ReadingComfortTest, PagingKeysScrollAnOpenBacklog) {
+    using Key = engine::EventKeyboard::KeyCode;
+    read(kLongStory, 40);
+    ASSERT_NE(showOverlay(), nullptr);
+    engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+    keys->handleKeyPressed(Key::WheelUp);
+    step(2);
+    GameHistory* history = topDialog<GameHistory>();
+    ASSERT_NE(history, nullptr);
+    const float newest = history->getScrollValue();
+    keys->handleKeyPressed(Key::WheelUp);
+    step(2);
+    const float notch = history->getScrollValue();
+    EXPECT_LT(notch, newest);
+    keys->handleKeyPressed(Key::PageUp);
+    keys->handleKeyReleased(Key::PageUp);
+    step(2);
+    EXPECT_LT(history->getScrollValue(), notch);
+    EXPECT_NEAR(history->getSlider()->getValue(), history->getScrollValue(), 1e-3f);
+    // Far past the start: held at the oldest line.
+    for (int i = 0; i < 200; ++i) {
+        keys->handleKeyPressed(Key::PageUp);
+        keys->handleKeyReleased(Key::PageUp);
+    }
+    step(2);
+    EXPECT_NEAR(history->getScrollValue(), 0.0f, 1e-3f);
+    for (int i = 0; i < 400; ++i) {
+        keys->handleKeyPressed(Key::WheelDown);
+    }
+    step(2);
+    EXPECT_NEAR(history->getScrollValue(), newest, 1e-3f);
+    keys->handleKeyPressed(Key::Escape);
+    keys->handleKeyReleased(Key::Escape);
     step(2);
     EXPECT_EQ(topDialog<GameHistory>(), nullptr);
 }
@@ -506,76 +687,26 @@ const engine::Vec2 kEndNext(320, 588);
 const engine::Vec2 kEndAgain(320, 483);
 const engine::Vec2 kEndStop(320, 378);
 
-TEST_F(ReadingComfortTest, StoryEndOffersSpendATicketOnceAndStop) {
+// Without a ticket neither offer reaches the server (the offers with a ticket are tested against
+// the reference server); stopping asks first.
+TEST_F(ReadingComfortTest, StoryEndWithoutTicketStaysUsableAndStopAsks) {
     kestro::KRResourceManager::s_pInstance->loadCcbi("game/story_end.ccbi", 1);
     read(kFivePlain, 5);
-    UserStatusData* status = UserDataManager::getInstance()->getUserStatusData();
-    struct Case {
-        const char* what;
-        int tickets;
-        engine::Vec2 button;
-        size_t requests;
-    };
-    const Case cases[] = {
-        {"next chapter, two quick taps", 1, kEndNext, 1},
-        {"read again, two quick taps", 3, kEndAgain, 1},
-        {"next chapter without a ticket", 0, kEndNext, 0},
-        {"read again without a ticket", 0, kEndAgain, 0},
-    };
-    // The server's side, answering when the test says so.
-    struct Request {
-        bool next;
-        int episode, chapter, point;
-        std::function<void()> success, failure;
-    };
-    std::vector<Request> requests;
-    StoryEndUI::setChapterRequest([&requests](bool next, int episode, int chapter, int point,
-                                              std::function<void()> success, std::function<void()> failure) {
-        requests.push_back({next, episode, chapter, point, std::move(success), std::move(failure)});
-    });
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        requests.clear();
-        status->setTicketNum(c.tickets);
+    UserDataManager::getInstance()->getUserStatusData()->setTicketNum(0);
+    for (const engine::Vec2& button : {kEndNext, kEndAgain}) {
         engine::RefPtr<kestro::KRNode> dialog(KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi"));
         ASSERT_TRUE(dialog);
         settle();
         engine::LogCapture log;
-        touchBegan(c.button);
-        touchEnded(c.button);
-        touchBegan(c.button);
-        touchEnded(c.button);
+        tap(button);
         step();
-        ASSERT_EQ(requests.size(), c.requests);
-        if (c.requests > 0) {
-            EXPECT_EQ(requests[0].next, c.button == kEndNext);
-            EXPECT_EQ(requests[0].episode, 2);
-            EXPECT_EQ(requests[0].chapter, c.button == kEndNext ? 2 : 1);
-            // Locked until the server answers; a refusal makes it usable again, still open.
-            EXPECT_TRUE(dialog->isLocked());
-            requests[0].failure();
-        }
         EXPECT_FALSE(dialog->isLocked());
         EXPECT_EQ(topDialog<StoryEndUI>(), dialog.get());
+        EXPECT_FALSE(log.contains("no server client"));
         KRUIManager::s_pInstance->endDialog(dialog.get(), nullptr);
         settle();
     }
-
-    // Granted: the story reopens from the episode's save record and the dialog closes after
-    // running its end function (the player then shows the new chapter).
-    status->setTicketNum(1);
-    game->save();
-    int ended = 0;
-    KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi", [&ended] { ++ended; });
-    settle();
-    tap(kEndNext);
-    ASSERT_EQ(requests.size(), 1u);
-    requests[0].success();
-    settle();
-    EXPECT_EQ(topDialog<StoryEndUI>(), nullptr);
-    EXPECT_EQ(ended, 1);
     EXPECT_EQ(game->getStoryId(), kFivePlain);
-    StoryEndUI::setChapterRequest(nullptr);
 
     // Stop asks first; the confirmation leaves the story.
     KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi");
