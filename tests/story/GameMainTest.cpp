@@ -29,6 +29,11 @@ constexpr int kQuestion = SceneMasterData::kSceneTypeQuestion;
 constexpr int kChoice = SceneMasterData::kSceneTypeChoice;
 constexpr int kBranchEnd = SceneMasterData::kSceneTypeBranchEnd;
 
+// The story overlay's buttons along the top edge, by id.
+engine::Vec2 overlayButton(int id) {
+    return engine::Vec2(70.0f + 100.0f * static_cast<float>(id - 1), 1070.0f);
+}
+
 // Pictures of the fixture, by image id.
 constexpr int kHarborDay = 1;
 constexpr int kHarborEvening = 2;
@@ -321,7 +326,9 @@ TEST_F(GameMainTest, AutoWaitsTheIntervalOfEachSpeed) {
         ASSERT_TRUE(waitIdle());
         ASSERT_EQ(pageId(), c.page);
         game->setAutoSpeed(c.speed);
-        game->startAuto();
+        // The overlay's auto button, a tap through the dispatcher.
+        storyread::tapAt(overlayButton(GameUI::kAuto));
+        ASSERT_TRUE(game->isAuto());
         const float interval = game->getAutoInterval();
         int idleFrames = 0;
         for (int frame = 0; frame < 600 && pageId() == c.page; ++frame) {
@@ -345,7 +352,7 @@ TEST_F(GameMainTest, AutoWaitsTheIntervalOfEachSpeed) {
 // nobody has answered yet.
 TEST_F(GameMainTest, SkipFromTheOverlayStopsAtAnUnansweredQuestion) {
     openAtFirstPage();
-    storyread::tapAt(engine::Vec2(70.0f + 100.0f * (GameUI::kSkip - 1), 1070.0f));
+    storyread::tapAt(overlayButton(GameUI::kSkip));
     step();
     ASSERT_TRUE(game->isSkip());
     ASSERT_TRUE(stepUntil([this] { return screen()->getState() == GameMain::kStateQuestion; }));
@@ -359,7 +366,7 @@ TEST_F(GameMainTest, SkipFromTheOverlayStopsAtAnUnansweredQuestion) {
 // text, and back.
 TEST_F(GameMainTest, TheLanguageButtonShowsTheSamePageInTheOtherLanguage) {
     openAtFirstPage();
-    const engine::Vec2 language(70.0f + 100.0f * (GameUI::kLanguage - 1), 1070.0f);
+    const engine::Vec2 language = overlayButton(GameUI::kLanguage);
     const char* const texts[] = {"One, in English", "One"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
