@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Tests start JVMs, servers and GL contexts: a few at a time is enough.
 TEST_JOBS ?= 4
 
-.PHONY: test test-sanitize build configure bootstrap format-check
+.PHONY: play test test-sanitize build configure bootstrap format-check
 
 bootstrap:
 	scripts/bootstrap
@@ -14,6 +14,14 @@ configure: bootstrap
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The game in a window; without a display, one line naming the headless mode instead.
+play: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "make play: no display here (neither DISPLAY nor WAYLAND_DISPLAY is set); run it headless: $(BUILD)/bin/kestro --headless --script FILE --shots DIR (see README)"; \
+	else \
+		$(BUILD)/bin/kestro; \
+	fi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS)

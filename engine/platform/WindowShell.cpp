@@ -295,6 +295,9 @@ void WindowShell::run(unsigned maxFrames) {
         if (m_quit) {
             break;
         }
+        if (m_onPass) {
+            m_onPass();
+        }
         if (!director->isAnimationRunning()) {
             // Hidden: wait for the window to come back without spinning.
             SDL_WaitEventTimeout(nullptr, 100);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/math/Color.h"
 #include "engine/platform/Letterbox.h"
@@ -38,6 +39,9 @@ public:
     void run(unsigned maxFrames = 0);
     void quit() { m_quit = true; }
 
+    // Called once per pass of the loop, before the frame and also while the window is hidden
+    // (the platform's queued answers are delivered there).
+    void setLoopCallback(std::function<void()> onPass) { m_onPass = std::move(onPass); }
     // Called when the frame loop stops because the window was hidden, and when it restarts.
     void setVisibilityCallbacks(std::function<void()> onHidden, std::function<void()> onShown);
 
@@ -68,6 +72,7 @@ private:
     bool m_quit = false;
     bool m_hidden = false;
     bool m_mouseDown = false;
+    std::function<void()> m_onPass;
     bool m_fullScreen = false;
     std::function<void()> m_onHidden;
     std::function<void()> m_onShown;

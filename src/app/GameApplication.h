@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
-// The application delegate: the step of launch that installs the shipped master databases, and
+// The application delegate: launch (the managers, the shipped databases, the title scene), the
+// two lifecycle entries the engine calls when the game leaves and regains the foreground, and
 // the rewarded video and offer wall (connecting the offer-wall SDK, showing its wall, answering
 // its listener calls and the advertising natives of the activity). The latest delegate made is
 // the one the natives and the dialogs reach (s_pInstance). Main thread only.
@@ -49,6 +51,45 @@ public:
     void onPurchaseRequest(const std::string&, const std::string&) override {}
     void onRewardRequest(const std::string&, const std::string&, int) override {}
 
+    // Design area of every screen, shown whole at its aspect ratio (bars where the window's
+    // differs).
+    static constexpr float kDesignWidth = 640.0f;
+    static constexpr float kDesignHeight = 1136.0f;
+    static constexpr float kAnimationInterval = 1.0f / 60.0f;
+
+    // Sets the frame rate and the design area, creates the manager singletons in their fixed
+    // order, installs the shipped databases, opens "main.db" and starts the screen stack with
+    // the title scene. Returns false (one line each on the log) when a manager cannot be made,
+    // the databases cannot be installed or the title scene cannot be made; what was made stays.
+    bool applicationDidFinishLaunching();
+    // The frame loop stops; every manager keeps its state.
+    void applicationDidEnterBackground();
+    // The frame loop runs again.
+    void applicationWillEnterForeground();
+
+    // Game server and banner service addresses ("http://host:port") that launch gives the server
+    // catalogue in place of the build's settings (the desktop edition's own server, tests). An
+    // empty address keeps the setting.
+    void setServerHosts(const std::string& server, const std::string& banner) {
+        m_serverHost = server;
+        m_bannerHost = banner;
+    }
+
+    // Seconds the last launch spent creating the managers, installing and opening the databases,
+    // and beginning the title scene (its layouts, pictures, master and user data).
+    struct LaunchTimes {
+        double managers = 0;
+        double databases = 0;
+        double title = 0;
+    };
+    const LaunchTimes& getLaunchTimes() const { return m_launchTimes; }
+
+    // The managers launch created, by name, in the order they were created (managers that
+    // already existed are listed too, at their place).
+    const std::vector<std::string>& getCreatedManagers() const { return m_createdManagers; }
+    // The managers of the launch order that this build does not have yet.
+    static const std::vector<std::string>& missingManagers();
+
     // Copies the databases shipped in the package folder "tmp/" to the writable directory and
     // opens the copied "main.db" with its key as the current database. "en.db" is optional; its
     // presence makes a translation available in the story state (GameManager must exist).
@@ -60,6 +101,13 @@ public:
     bool copyShippedDatabases();
 
 private:
+    bool _createManagers();
+
+    std::vector<std::string> m_createdManagers;
+    LaunchTimes m_launchTimes;
+    std::string m_serverHost;
+    std::string m_bannerHost;
+
     void _pauseSound();
     void _resumeSound();
 

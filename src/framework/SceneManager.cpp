@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/Loading.h"
+#include "app/LogoUI.h"
+#include "app/TitleUI.h"
 #include "engine/base/Log.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
@@ -98,10 +100,12 @@ void SceneManager::_registerLoaders() {
     engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
+    library->registerNodeLoader("TitleUI", engine::GenericNodeLoader<TitleUI>::create());
     library->registerNodeLoader("MainMenuUI", engine::GenericNodeLoader<MainMenuUI>::create());
     library->registerNodeLoader("CharacterSelectUI", engine::GenericNodeLoader<CharacterSelectUI>::create());
     library->registerNodeLoader("CharacterDetailUI", engine::GenericNodeLoader<CharacterDetailUI>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
+    library->registerNodeLoader("LogoUI", engine::GenericNodeLoader<LogoUI>::create());
     library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
     library->registerNodeLoader("GameUI", engine::GenericNodeLoader<GameUI>::create());
     library->registerNodeLoader("EpisodeMenu", engine::GenericNodeLoader<EpisodeMenu>::create());

@@ -21,6 +21,7 @@
 #include "story/EpisodeTitle.h"
 #include "story/GameManager.h"
 #include "story/GameText.h"
+#include "story/GameUI.h"
 #include "story/QuestionUI.h"
 #include "story/SceneMasterData.h"
 #include "story/StoryMasterData.h"
@@ -104,6 +105,10 @@ void GameMain::_clear() {
 
 void GameMain::_destroy() {
     m_background = nullptr;
+    // The row outlives this node when something else holds it: its keys must not reach us then.
+    if (auto* overlay = dynamic_cast<GameUI*>(m_gameUI.get())) {
+        overlay->setAdvanceFunc(nullptr);
+    }
     m_gameUI = nullptr;
     m_gameText = nullptr;
     m_questionUI = nullptr;
@@ -122,6 +127,9 @@ bool GameMain::onRegisterVariable(engine::Ref* target, const char* name, engine:
     }
     if (std::strcmp(name, "game_ui") == 0) {
         m_gameUI.reset(node);
+        if (auto* overlay = dynamic_cast<GameUI*>(node)) {
+            overlay->setAdvanceFunc([this] { _advance(); });
+        }
         return true;
     }
     if (std::strcmp(name, "game_text") == 0) {
@@ -365,19 +373,22 @@ void GameMain::_loadSceneData() {
 // --- Reading ---------------------------------------------------------------------------------------
 
 bool GameMain::onTap(kestro::KRButton* button, engine::Touch*) {
-    if (isLocked() || button == nullptr || button->getButtonId() != kTapAreaId) {
-        return true;
+    if (button != nullptr && button->getButtonId() == kTapAreaId) {
+        _advance();
     }
+    return true;
+}
+
+void GameMain::_advance() {
     GameManager* story = game();
-    if (story == nullptr) {
-        return true;
+    if (isLocked() || story == nullptr) {
+        return;
     }
     if (story->isAuto() || story->isSkip()) {
         story->endAuto();
-        return true;
+        return;
     }
     _next();
-    return true;
 }
 
 void GameMain::_next() {

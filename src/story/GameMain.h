@@ -98,6 +98,9 @@ private:
     // Empties the text, hides the name plate and the question.
     void _resetDisplay();
     void _loadSceneData();
+    // What the full-screen tap and the overlay's Space and Enter do: end auto or skip when one
+    // runs, otherwise `_next`.
+    void _advance();
     // Advance: the next part of the text, the next page, or at the last page the end sequence.
     void _next();
     // One page back (reverse reading).

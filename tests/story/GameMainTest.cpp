@@ -9,12 +9,16 @@
 #include "data/SaveManager.h"
 #include "data/UserSaveData.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventKeyboard.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 #include "framework/KRSoundManager.h"
 #include "framework/KRTransition.h"
 #include "framework/PopupMessage.h"
 #include "story/GameText.h"
+#include "story/GameUI.h"
 #include "story/QuestionUI.h"
 
 namespace player_test {
@@ -24,6 +28,11 @@ constexpr int kPlain = SceneMasterData::kSceneTypePlain;
 constexpr int kQuestion = SceneMasterData::kSceneTypeQuestion;
 constexpr int kChoice = SceneMasterData::kSceneTypeChoice;
 constexpr int kBranchEnd = SceneMasterData::kSceneTypeBranchEnd;
+
+// The story overlay's buttons along the top edge, by id.
+engine::Vec2 overlayButton(int id) {
+    return engine::Vec2(70.0f + 100.0f * static_cast<float>(id - 1), 1070.0f);
+}
 
 // Pictures of the fixture, by image id.
 constexpr int kHarborDay = 1;
@@ -123,7 +132,12 @@ protected:
                   R"([{"character_id":2,"position_id":1,"expression_id":9,"character_style_id":1}])"},
              {.context = "Fine"}});
         writeTable("scenes", rows);
+        // The English texts, in their own database as the game ships them.
+        fixture::writeTable("fixture-en.db", true, "stories", {fixture::story(kStory, 2, 1, 0)});
+        fixture::writeTable("fixture-en.db", true, "scenes",
+                            {{{"story_id", "201"}, {"page_id", "1"}, {"context", "One, in English"}}});
         ship();
+        std::filesystem::rename(m_device + "fixture-en.db", m_dir.path() + "package/tmp/en.db");
     }
 
     static void addPages(fixture::Rows& rows, int storyId, const std::vector<Page>& pages) {
@@ -263,6 +277,106 @@ TEST_F(GameMainTest, AutoAdvancesAfterItsIntervalAndATapOnlyEndsIt) {
     EXPECT_FALSE(game->isAuto());
     step(120);
     EXPECT_EQ(pageId(), 6);
+}
+
+// The overlay's keys reach the screen's own advance: Space moves a real page on as a tap does, and
+// while auto runs it only ends auto.
+TEST_F(GameMainTest, SpaceOnTheOverlayAdvancesAsATapDoes) {
+    using Key = engine::EventKeyboard::KeyCode;
+    openAtFirstPage();
+    ASSERT_NE(dynamic_cast<GameUI*>(screen()->getGameUI()), nullptr);
+    engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+    auto space = [&] {
+        keys->handleKeyPressed(Key::Space);
+        keys->handleKeyReleased(Key::Space);
+        step();
+    };
+    space();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(pageId(), 3);  // past the wipe of page 2
+    EXPECT_EQ(screen()->getText(), "Three");
+
+    game->setAutoSpeed(0.0f);
+    game->startAuto();
+    step(10);
+    space();
+    EXPECT_FALSE(game->isAuto());
+    step(300);
+    EXPECT_EQ(pageId(), 3);
+}
+
+// At each of the settings' speeds the screen waits, idle, for the interval GameManager gives
+// (counted in 1/60 s frames) before auto moves on: the frame the timer passes it, then the
+// advance itself.
+TEST_F(GameMainTest, AutoWaitsTheIntervalOfEachSpeed) {
+    openAtFirstPage();
+    const float dt = 1.0f / 60.0f;
+    struct Case {
+        float speed;
+        int page;  // where it is measured; auto moves on from there to the next page
+    };
+    // Page 4 is a question (auto waits there); pages 6 and on follow the answer.
+    const Case cases[] = {{0.0f, 1}, {1.0f, 3}, {2.0f, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        if (c.page == 6) {
+            ASSERT_TRUE(stepUntil([this] { return screen()->getState() == GameMain::kStateQuestion; }));
+            answer(1);
+        }
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(pageId(), c.page);
+        game->setAutoSpeed(c.speed);
+        // The overlay's auto button, a tap through the dispatcher.
+        storyread::tapAt(overlayButton(GameUI::kAuto));
+        ASSERT_TRUE(game->isAuto());
+        const float interval = game->getAutoInterval();
+        int idleFrames = 0;
+        for (int frame = 0; frame < 600 && pageId() == c.page; ++frame) {
+            if (screen()->getState() == GameMain::kStateIdle) {
+                ++idleFrames;
+            }
+            step();
+        }
+        ASSERT_NE(pageId(), c.page);
+        // The timer grows by a frame each idle frame until it is past the interval; one frame
+        // more runs the advance.
+        const int expected = (interval < 0 ? 0 : static_cast<int>(interval / dt) + 1) + 1;
+        EXPECT_NEAR(idleFrames, expected, 1) << "interval " << interval;
+        if (c.page != 3) {
+            game->endAuto();
+        }
+    }
+}
+
+// Skip started with the overlay's button (a tap through the dispatcher) stops at the question
+// nobody has answered yet.
+TEST_F(GameMainTest, SkipFromTheOverlayStopsAtAnUnansweredQuestion) {
+    openAtFirstPage();
+    storyread::tapAt(overlayButton(GameUI::kSkip));
+    step();
+    ASSERT_TRUE(game->isSkip());
+    ASSERT_TRUE(stepUntil([this] { return screen()->getState() == GameMain::kStateQuestion; }));
+    EXPECT_EQ(pageId(), 4);
+    step(60);
+    EXPECT_EQ(pageId(), 4);
+    EXPECT_EQ(screen()->getState(), GameMain::kStateQuestion);
+}
+
+// The overlay's language button, mid-chapter: the same page is set up again with its English
+// text, and back.
+TEST_F(GameMainTest, TheLanguageButtonShowsTheSamePageInTheOtherLanguage) {
+    openAtFirstPage();
+    const engine::Vec2 language = overlayButton(GameUI::kLanguage);
+    const char* const texts[] = {"One, in English", "One"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        storyread::tapAt(language);
+        step();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(pageId(), 1);
+        EXPECT_EQ(screen()->getText(), text);
+    }
+    EXPECT_EQ(game->getPageIdList(), (std::vector<int>{1}));
 }
 
 TEST_F(GameMainTest, SkipShowsEachPageForAFrameStopsAtTheQuestionAndAnAnswerEndsIt) {

@@ -86,6 +86,46 @@ protected:
         return false;
     }
 
+    // The whole game starts again over the same writable folder and the same server: every
+    // manager goes and comes back from what was stored, then the player logs in again.
+    void restartTheGame() {
+        if (m_panel != nullptr) {
+            m_panel->removeFromParent();
+            m_panel = nullptr;
+        }
+        DownloadManager::destroy();
+        UserDataManager::destroy();
+        ApiManager::destroy();
+        SaveManager::destroy();
+        MasterDataManager::destroy();
+        GameManager::destroy();
+        TutorialManager::destroy();
+        KRLocalDataManager::destroy();
+        KRTempMemoryManager::destroy();
+        KRSQLiteUtil::destroy();
+        engine::KeyValueStore::getInstance()->reload();
+        ASSERT_TRUE(KRTempMemoryManager::create());
+        ASSERT_TRUE(KRLocalDataManager::create());
+        ASSERT_TRUE(TutorialManager::create());
+        ASSERT_TRUE(GameManager::create());
+        ASSERT_TRUE(MasterDataManager::create());
+        ASSERT_TRUE(SaveManager::create());
+        ASSERT_TRUE(ApiManager::create());
+        ASSERT_TRUE(UserDataManager::create());
+        ASSERT_TRUE(DownloadManager::create());
+        ASSERT_TRUE(KRSQLiteUtil::init("main.db", true));
+        api()->setServerHost(m_server.url(""));
+        api()->setBannerHost(m_server.bannerUrl(""));
+        MasterDataManager::getInstance()->loadMasterData();
+        authenticate();
+        ASSERT_EQ(call([](auto s, auto f) { api()->requestLogin(s, f); }).successes, 1);
+        // The day's login bonus is announced; the player reads it.
+        for (int round = 0; round < 3 && !popups().empty(); ++round) {
+            confirmPopup();
+            ASSERT_TRUE(runUntil([] { return popups().empty(); }, 3));
+        }
+    }
+
     // The panel on stage offering the question's answers.
     QuestionUI* offer(const std::vector<GameManager::QuestionData>& answers) {
         if (m_panel == nullptr) {
@@ -158,6 +198,38 @@ TEST_F(QuestionPurchaseTest, PremiumAnswerIsBoughtOnceAndIsFreeAfterwards) {
     ASSERT_TRUE(runUntil([question] { return question->isChoiced(); }, 3));
     EXPECT_EQ(question->getAnswer(), m_premium);
     EXPECT_EQ(serverRubies(), kWelcomeRubies - 30);
+}
+
+TEST_F(QuestionPurchaseTest, ABoughtAnswerIsRememberedAcrossARestartOfTheGame) {
+    QuestionUI* question = offer(m_answers);
+    ASSERT_NE(question, nullptr);
+    tap(answerAt(m_premium));
+    ASSERT_TRUE(runUntil([question] { return question->isChoiced(); }));
+    ASSERT_TRUE(bought());
+    ASSERT_EQ(serverRubies(), kWelcomeRubies - 30);
+
+    restartTheGame();
+    ASSERT_FALSE(HasFatalFailure());
+    // The login may grant its own bonus: what the server holds now is what must stay.
+    const int rubies = serverRubies();
+    EXPECT_GE(rubies, kWelcomeRubies - 30);
+    EXPECT_TRUE(bought());
+    // The same question, read to again: its answers as the content has them, the bought one free.
+    const std::vector<GameManager::QuestionData> before = m_answers;
+    ASSERT_TRUE(readToPremiumQuestion());
+    ASSERT_EQ(m_answers.size(), before.size());
+    EXPECT_EQ(m_answers[m_premium - 1].billingId, before[m_premium - 1].billingId);
+    question = offer(m_answers);
+    ASSERT_NE(question, nullptr);
+    ChoiceItem* item = question->getChoiceItem(m_premium);
+    EXPECT_FALSE(item->isPremium());
+    EXPECT_FALSE(item->isPremiumShown());
+    EXPECT_FALSE(question->isRubyCounterVisible());
+    tap(answerAt(m_premium));
+    ASSERT_TRUE(runUntil([question] { return question->isChoiced(); }, 3));
+    EXPECT_EQ(question->getAnswer(), m_premium);
+    EXPECT_EQ(status()->getRubyNum(), rubies);
+    EXPECT_EQ(serverRubies(), rubies);
 }
 
 TEST_F(QuestionPurchaseTest, RefusalLeavesTheRubiesAndTheQuestionAsTheyWere) {
