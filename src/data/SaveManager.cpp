@@ -51,6 +51,10 @@ UserSaveData* SaveManager::getUserSaveData(int episodeId) const {
     return UserSaveData::create(json.get());
 }
 
+bool SaveManager::hasUserSaveData(int episodeId) const {
+    return std::unique_ptr<UserSaveData>(getUserSaveData(episodeId)) != nullptr;
+}
+
 void SaveManager::saveUserSaveData(const UserSaveData* save) {
     if (save) {
         KRLocalDataManager::getInstance()->setStringForKey(slotKey(save->getEpisodeId()), save->toJson());

@@ -17,6 +17,8 @@ public:
     // A new record of the episode's slot, owned by the caller; nullptr when there is no slot or
     // its text is not a JSON object (a damaged slot counts as none).
     UserSaveData* getUserSaveData(int episodeId) const;
+    // True when the episode has a readable save record (nothing is handed to the caller).
+    bool hasUserSaveData(int episodeId) const;
     // Replaces the slot of the record's episode with the record.
     void saveUserSaveData(const UserSaveData* save);
 

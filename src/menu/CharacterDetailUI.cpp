@@ -162,7 +162,7 @@ void CharacterDetailUI::_startGame(int episodeId) {
         setLocked(false);
         return;
     }
-    if (saves->getUserSaveData(episodeId) != nullptr && game->loadSaveData(episodeId)) {
+    if (saves->hasUserSaveData(episodeId) && game->loadSaveData(episodeId)) {
         game->setAutoSaveEnabled(true);
         menu_support::startGameReturningTo("character_explanation.ccbi");
         return;

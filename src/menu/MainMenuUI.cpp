@@ -93,8 +93,7 @@ void MainMenuUI::onStart() {
         switch (button->getButtonId()) {
             case kStoryReset: {
                 const int lastEpisode = game ? game->getLastPlayedEpisodeId() : 0;
-                const bool saved =
-                    lastEpisode > 0 && saves != nullptr && saves->getUserSaveData(lastEpisode) != nullptr;
+                const bool saved = lastEpisode > 0 && saves != nullptr && saves->hasUserSaveData(lastEpisode);
                 button->setActive(saved, true);
                 break;
             }
@@ -319,7 +318,7 @@ void MainMenuUI::_startPrologue() {
     if (game == nullptr || saves == nullptr) {
         return;
     }
-    if (saves->getUserSaveData(1) != nullptr && game->loadSaveData(1)) {
+    if (saves->hasUserSaveData(1) && game->loadSaveData(1)) {
         game->setAutoSaveEnabled(true);
         menu_support::startGameReturningTo(nullptr);
         return;

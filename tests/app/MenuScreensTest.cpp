@@ -9,6 +9,7 @@
 #include "app/GameApplication.h"
 #include "data/KRSQLiteUtil.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/RefPtr.h"
 #include "engine/text/Label.h"
 #include "framework/KRButton.h"
 #include "framework/KRSoundManager.h"
@@ -275,6 +276,8 @@ TEST_F(MenuScreensTest, MainMenuTapsLeadToTheirScreens) {
         saves = saves ? saves : dynamic_cast<SaveMenu*>(child);
     }
     ASSERT_NE(saves, nullptr);
+    // Held here so that it can be looked at once its dialog has closed and let it go.
+    engine::RefPtr<SaveMenu> keepSaves(saves);
     EXPECT_FALSE(button(saves, SaveMenu::kAutoSave)->isActive());
     EXPECT_FALSE(button(saves, SaveMenu::kManualSave)->isActive());
     tapButton(saves, SaveMenu::kAutoSave);
@@ -304,10 +307,10 @@ TEST_F(MenuScreensTest, MainMenuTapsLeadToTheirScreens) {
 TEST_F(MenuScreensTest, PrologueOpensOnTheServerThenStarts) {
     auto* menu = showScreen<MainMenuUI>("mainmenu.ccbi");
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(SaveManager::getInstance()->getUserSaveData(1), nullptr);
+    ASSERT_FALSE(SaveManager::getInstance()->hasUserSaveData(1));
     tapButton(menu, MainMenuUI::kPrologue);
     ASSERT_TRUE(runUntil([this] { return gameStarted(); }));
-    EXPECT_NE(SaveManager::getInstance()->getUserSaveData(1), nullptr);
+    EXPECT_TRUE(SaveManager::getInstance()->hasUserSaveData(1));
     EXPECT_EQ(GameManager::getInstance()->getEpisodeId(), 1);
     EXPECT_TRUE(GameManager::getInstance()->isAutoSaveEnabled());
 }
@@ -335,7 +338,7 @@ TEST_F(MenuScreensTest, RouteStartOfflineUnlocksThenStartsOnceOnline) {
     api()->setServerHost(server);
     tapButton(detail, CharacterDetailUI::kStart);
     ASSERT_TRUE(runUntil([this] { return gameStarted(); }));
-    EXPECT_NE(SaveManager::getInstance()->getUserSaveData(kRoute), nullptr);
+    EXPECT_TRUE(SaveManager::getInstance()->hasUserSaveData(kRoute));
     EXPECT_EQ(GameManager::getInstance()->getEpisodeId(), kRoute);
     EXPECT_EQ(GameManager::getInstance()->getChapterId(), 1);
 }
@@ -486,7 +489,7 @@ TEST_F(MenuScreensTest, ResetsAskFirstThenResetOnTheServerAndUnlock) {
         ASSERT_EQ(
             call([episode](auto s, auto f) { api()->requestChapterOpen(episode, 1, 0, s, f); }).successes, 1);
     }
-    ASSERT_NE(SaveManager::getInstance()->getUserSaveData(1), nullptr);
+    ASSERT_TRUE(SaveManager::getInstance()->hasUserSaveData(1));
     GameManager::getInstance()->setEpisodeId(kRoute);
     struct Case {
         const char* layout;
