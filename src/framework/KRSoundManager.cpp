@@ -129,6 +129,7 @@ void KRSoundManager::sePlay(const char* file, bool loop, float gain) {
     if (file == nullptr) {
         return;
     }
+    m_seFileName = file;
     audio()->playEffect(file, loop, 1.0f, 0.0f, gain);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "data/SingletonLifecycle.h"
 
@@ -54,6 +56,10 @@ public:
     // The message is shown as given (already localised).
     void openConsumeRuby(const char* message, int rubies, std::function<void()> first,
                          std::function<void()> second);
+
+    // The class names this manager registered with the loader library, in registration order
+    // (empty before the first creation).
+    static const std::vector<std::string>& getRegisteredLoaderNames();
 
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
