@@ -6,7 +6,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/GameApplication.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/text/Label.h"
@@ -23,8 +22,8 @@
 #include "shop/ShopUI.h"
 #include "story/GameText.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/MenuScreenFixture.h"
 #include "tests/engine/RenderTestSupport.h"
-#include "tests/net/ApiFixture.h"
 
 namespace kestro_test {
 namespace {
@@ -36,53 +35,24 @@ constexpr const char* kCancelSound = "se/but.m4a";
 constexpr const char* kSettingsLayout = "settings.ccbi";
 const engine::Vec2 kOutsideDialogs{320, 60};
 
-class InfoScreensTest : public ApiTest {
+class InfoScreensTest : public MenuScreenTest {
 protected:
-    InfoScreensTest()
-        : ApiTest({"--set", std::string("KESTRO_SERVER_CONTENT_DB=") + KESTRO_BINARY_DIR +
-                                "/resources/tmp/main.db"}) {}
-
     void SetUp() override {
-        ApiTest::SetUp();
-        KRSQLiteUtil::destroy();
-        GameApplication application;
-        ASSERT_TRUE(application.copyShippedDatabases());
-        MasterDataManager::getInstance()->loadMasterData();
-        for (int index = 0; index < MainMenuScene::kPreloadedLayoutCount; ++index) {
-            preload(MainMenuScene::kPreloadedLayouts[index]);
-        }
+        MenuScreenTest::SetUp();
         for (const char* layout : {"announce.ccbi", "get_ruby.ccbi", "game/not_enough_ticket.ccbi"}) {
-            preload(layout);
+            kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
         }
         engine::AudioEngine::useNullOutput(true);
         ASSERT_TRUE(kestro::KRSoundManager::create());
-        // Logged in, as the main menu's buttons expect the player to be.
-        authenticate();
-        ASSERT_EQ(call([](auto s, auto f) { api()->requestLogin(s, f); }).successes, 1);
-        confirmPopupsIfAny();  // the day's login bonus
-        ASSERT_TRUE(popupNodes().empty());
     }
     void TearDown() override {
         kestro::KRSoundManager::destroy();
-        ApiTest::TearDown();
-    }
-
-    static void preload(const char* layout) {
-        engine::FileUtils* files = engine::FileUtils::getInstance();
-        if (files->isFileExist(files->fullPathForFilename(std::string("ccbi_files/") + layout))) {
-            kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
-        }
+        MenuScreenTest::TearDown();
     }
 
     static engine::Node* currentScreen() {
         const auto& screens = kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren();
         return screens.empty() ? nullptr : screens.back();
-    }
-    template <class T>
-    static T* showScreen(const char* layout) {
-        SceneManager::s_pInstance->replaceGameNode(layout);
-        step(4);
-        return dynamic_cast<T*>(currentScreen());
     }
     template <class T>
     static T* openDialog(const char* layout) {
@@ -112,7 +82,7 @@ protected:
         dispatcher()->handleKeyReleased(Key::Escape);
         step(3);
     }
-    static std::string lastEffect() { return kestro::KRSoundManager::s_pInstance->getSEFileName(); }
+    static std::string lastEffect() { return kestro::KRSoundManager::s_pInstance->getLastSEFileName(); }
     // A new sound manager: no effect asked for yet.
     static void forgetEffects() {
         kestro::KRSoundManager::destroy();
@@ -133,7 +103,6 @@ protected:
         EXPECT_EQ(windows.size(), 1u);
         return windows.empty() ? nullptr : windows.front()->getTextLabel();
     }
-    static std::string text(const char* key) { return MasterDataManager::getInstance()->i18n(key); }
 };
 
 TEST_F(InfoScreensTest, TextSizeChoiceGreysTheCurrentSizeAndShowsItAtOnce) {

@@ -107,6 +107,7 @@ std::vector<std::string> namedPictures() {
           "slider_thumb"}) {
         names.push_back(std::string("ui/") + item + ".png");
     }
+    names.push_back("img/bg/namaehenkou_box.png");
     return names;
 }
 
@@ -163,6 +164,8 @@ TEST(ContentPictures, EachIsBuiltWithTheSizeAndShapeItsUseNeeds) {
             EXPECT_EQ(h, 440) << path;
             EXPECT_EQ(rendertest::pixelAt(image, 0, 0).a, 0) << path;
             EXPECT_EQ(rendertest::pixelAt(image, 240, 220).a, 255) << path;
+        } else if (folder == "img") {
+            EXPECT_EQ(path, "img/bg/namaehenkou_box.png") << path << " is in no known folder";
         } else {
             EXPECT_EQ(folder, "ui") << path << " is in no known folder";
         }
@@ -206,6 +209,7 @@ TEST(ContentPictures, NineSlicePiecesAreFlatBetweenTheirInsets) {
         {{"ui/name_plate.png"}, 350, 64, 40, 31, 40, 32},
         {{"ui/panel.png"}, 160, 160, 48, 48, 48, 48},
         {{"ui/panel_header.png"}, 160, 72, 32, 32, 32, 12},
+        {{"img/bg/namaehenkou_box.png"}, 120, 80, 24, 24, 24, 24},
         {{"ui/button.png", "ui/button_pressed.png", "ui/button_sub.png", "ui/button_sub_pressed.png"},
          240,
          88,
