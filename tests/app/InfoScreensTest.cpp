@@ -7,17 +7,20 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Log.h"
 #include "engine/text/Label.h"
 #include "framework/KRButton.h"
 #include "framework/KRSoundManager.h"
 #include "menu/AnnounceUI.h"
+#include "menu/CharacterDetailUI.h"
 #include "menu/CharacterSelectUI.h"
 #include "menu/CopyRight.h"
+#include "menu/EpisodeMenu.h"
 #include "menu/HowToPlay.h"
+#include "menu/LastEpisode.h"
 #include "menu/MainMenuScene.h"
 #include "menu/MainMenuUI.h"
 #include "menu/SaveMenu.h"
+#include "menu/SettingsUI.h"
 #include "menu/TextSizeSetting.h"
 #include "shop/ShopUI.h"
 #include "story/GameText.h"
@@ -32,7 +35,6 @@ using Key = engine::EventKeyboard::KeyCode;
 
 constexpr const char* kConfirmSound = "se/ket.m4a";
 constexpr const char* kCancelSound = "se/but.m4a";
-constexpr const char* kSettingsLayout = "settings.ccbi";
 const engine::Vec2 kOutsideDialogs{320, 60};
 
 class InfoScreensTest : public MenuScreenTest {
@@ -216,29 +218,27 @@ TEST_F(InfoScreensTest, InstructionsTurnThroughThreePagesBetweenGreyArrows) {
     EXPECT_NE(descriptions[1], descriptions[2]);
 }
 
-// What one press of a screen's way back leads to: the screen then shown, the effect played and
-// whether the settings menu was asked for.
+// What one press of a screen's way back leads to: the screen then shown and the effect played.
 struct BackOutcome {
     std::string screen;
     std::string effect;
-    bool askedForSettings;
 };
 
 TEST_F(InfoScreensTest, BackKeyOnAScreenDoesWhatItsBackButtonDoes) {
     struct Case {
         const char* layout;
         int backId;
-        bool toSettings;
+        const std::type_info& reached;
     };
-    GameManager::getInstance()->setEpisodeId(2);
-    const bool settingsShipped = engine::FileUtils::getInstance()->isFileExist(
-        engine::FileUtils::getInstance()->fullPathForFilename(std::string("ccbi_files/") + kSettingsLayout));
+    GameManager::getInstance()->setEpisodeId(kRoute);
     for (const Case& c :
-         {Case{"text_size_setting.ccbi", TextSizeSetting::kBack, true},
-          Case{"how_to_play.ccbi", HowToPlay::kBack, true}, Case{"copyright.ccbi", CopyRight::kBack, true},
-          Case{"charactersentaku.ccbi", CharacterSelectUI::kBack, false},
-          Case{"character_explanation.ccbi", 1, false}, Case{"episode.ccbi", 13, false},
-          Case{"last_episode.ccbi", 1, false}}) {
+         {Case{"text_size_setting.ccbi", TextSizeSetting::kBack, typeid(SettingsUI)},
+          Case{"how_to_play.ccbi", HowToPlay::kBack, typeid(SettingsUI)},
+          Case{"copyright.ccbi", CopyRight::kBack, typeid(SettingsUI)},
+          Case{"charactersentaku.ccbi", CharacterSelectUI::kBack, typeid(MainMenuUI)},
+          Case{"character_explanation.ccbi", CharacterDetailUI::kBack, typeid(CharacterSelectUI)},
+          Case{"episode.ccbi", EpisodeMenu::kBack, typeid(CharacterDetailUI)},
+          Case{"last_episode.ccbi", LastEpisode::kBack, typeid(CharacterDetailUI)}}) {
         SCOPED_TRACE(c.layout);
         auto press = [&](bool byKey) {
             forgetEffects();
@@ -250,7 +250,6 @@ TEST_F(InfoScreensTest, BackKeyOnAScreenDoesWhatItsBackButtonDoes) {
             // Screens that ask the server for something on entry are locked until it answered.
             EXPECT_TRUE(runUntil([screen] { return !screen->isLocked(); }));
             EXPECT_TRUE(popupNodes().empty());
-            engine::LogCapture log;
             if (byKey) {
                 pressEscape();
             } else {
@@ -258,21 +257,14 @@ TEST_F(InfoScreensTest, BackKeyOnAScreenDoesWhatItsBackButtonDoes) {
             }
             step(4);
             engine::Node* shown = currentScreen();
-            return BackOutcome{shown == screen ? "unchanged" : (shown ? typeid(*shown).name() : "none"),
-                               lastEffect(), log.contains(kSettingsLayout)};
+            return BackOutcome{shown == nullptr ? "none" : typeid(*shown).name(), lastEffect()};
         };
         const BackOutcome tapped = press(false);
         const BackOutcome keyed = press(true);
+        EXPECT_EQ(tapped.screen, c.reached.name());
+        EXPECT_EQ(tapped.effect, kCancelSound);
         EXPECT_EQ(keyed.screen, tapped.screen);
         EXPECT_EQ(keyed.effect, tapped.effect);
-        EXPECT_EQ(keyed.askedForSettings, tapped.askedForSettings);
-        EXPECT_EQ(tapped.effect, kCancelSound);
-        if (c.toSettings && !settingsShipped) {
-            // Until the settings menu ships, the screen stays and says which layout it lacks.
-            EXPECT_TRUE(tapped.askedForSettings);
-        } else {
-            EXPECT_NE(tapped.screen, "unchanged");
-        }
     }
     // Screens without a back button, or locked ones, ignore the key.
     auto* menu = showScreen<MainMenuUI>("mainmenu.ccbi");
@@ -390,6 +382,35 @@ TEST_F(InfoScreensTest, AnnouncementShowsItsMessagesAndClosesOnlyOnATouchOutside
     step(30);
     EXPECT_FALSE(inDialogLayer(announce.get()));
     EXPECT_TRUE(kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren().empty());
+}
+
+TEST_F(InfoScreensTest, ScreensWithoutTheirMembersStillStartAndAnswer) {
+    // A layout of another shape binds nothing: the screens start, take the back key and the taps
+    // their buttons would bring, and end without the members they would fill.
+    engine::RefPtr<TextSizeSetting> sizes(TextSizeSetting::create());
+    engine::RefPtr<HowToPlay> instructions(HowToPlay::create());
+    const std::vector<engine::RefPtr<kestro::KRNode>> bare = {
+        engine::RefPtr<kestro::KRNode>(sizes.get()), engine::RefPtr<kestro::KRNode>(instructions.get()),
+        engine::RefPtr<kestro::KRNode>(CopyRight::create()),
+        engine::RefPtr<kestro::KRNode>(AnnounceUI::create())};
+    for (const auto& screen : bare) {
+        ASSERT_NE(screen, nullptr);
+        kestro::KRUIManager::s_pInstance->getGameLayer()->addChild(screen.get());
+        step(2);
+        pressEscape();  // no back button to press
+        EXPECT_EQ(currentScreen(), screen.get());
+        screen->removeFromParent();
+    }
+    engine::RefPtr<kestro::KRButton> next(kestro::KRButton::create());
+    next->setButtonId(HowToPlay::kNext);
+    for (int tapped = 0; tapped < 4; ++tapped) {
+        instructions->onTap(next.get(), nullptr);
+    }
+    EXPECT_EQ(instructions->getPage(), 3);
+    next->setButtonId(TextSizeSetting::kLargeSize);
+    sizes->onTap(next.get(), nullptr);
+    EXPECT_EQ(GameManager::getInstance()->getTextSize(), 1);
+    EXPECT_TRUE(popupNodes().empty());
 }
 
 TEST_F(InfoScreensTest, ReferenceImages) {
