@@ -65,10 +65,11 @@ public:
     // What the back key does. With dialogs open, only the topmost one is asked: its back button
     // (KRNode::getBackButtonId, visible and active, with the dialog as listener) is tapped, or
     // else a dialog that closes on an outside touch is closed that way; a dialog that does
-    // neither (or is locked) keeps the key from everything beneath. Without dialogs, the back
-    // button of the current full screen is tapped unless the screen is locked. A tap goes
-    // through KRButton::tap, the path of a finger's tap. Returns whether something was pressed
-    // or closed; when not, the key goes on to the screens' own listeners.
+    // neither (or is locked) keeps the key from the dialogs and the screen beneath it. Without
+    // dialogs, the back button of the current full screen is tapped unless the screen is locked.
+    // A tap goes through KRButton::tap, the path of a finger's tap. Returns whether something was
+    // pressed or closed; when not, the key goes on to the screens' own key listeners (the story
+    // overlay opens and closes its settings with it).
     bool pressBackKey();
 
     KRUIManager(const KRUIManager&) = delete;

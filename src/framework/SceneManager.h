@@ -18,7 +18,8 @@ class KRScene;
 // a layout loader for every layout class with the engine's shared loader library. Switching the
 // logical scene and replacing the content of the game layer (the current full screen) or of the
 // dialog layer take effect two frames later (see kestro::KRSceneManager); the standard message
-// popups and the ruby confirmation are opened here. It holds no state of its own.
+// popups and the ruby confirmation are opened here. It holds no state of its own beyond the
+// names of the classes it registered.
 //
 // Layouts are read through KRResourceManager from "ccbi_files/" and must have been loaded into
 // its cache. A layout that builds nothing, or whose root is not of the class an operation
