@@ -61,6 +61,14 @@ def panel_header():
     return svg
 
 
+def field_box():
+    # a sunken white field for typing: a navy rim, an inner shade along the top edge
+    svg = Svg(120, 80)
+    rounded(svg, 2, 2, 116, 76, 18, '#ffffff', stroke=NAVY, stroke_width=3)
+    svg.rect(20, 5, 80, 4, NAVY, opacity=0.12)
+    return svg
+
+
 def button(color, pressed):
     svg = Svg(240, 88)
     deep = darken(color, 0.22)
@@ -238,6 +246,15 @@ def close_button():
     return svg
 
 
+def arrow_button(direction):
+    svg = Svg(88, 88)
+    svg.circle(44, 47, 38, '#000000', opacity=0.18)
+    svg.circle(44, 44, 38, CORAL, stroke=CREAM, stroke_width=4)
+    side = 1 if direction == 'right' else -1
+    svg.polyline([(44 - side * 8, 26), (44 + side * 12, 44), (44 - side * 8, 62)], CREAM, width=8)
+    return svg
+
+
 def tap_next():
     svg = Svg(32, 32)
     svg.poly([(6, 8), (26, 8), (16, 24)], CREAM, stroke=NAVY_DEEP, stroke_width=2, stroke_linejoin='round')
@@ -249,6 +266,7 @@ ITEMS = {
     'name_plate': name_plate,
     'panel': panel,
     'panel_header': panel_header,
+    'field_box': field_box,
     'button': lambda: button(CORAL, False),
     'button_pressed': lambda: button(CORAL, True),
     'button_sub': lambda: button(SEA, False),
@@ -273,6 +291,8 @@ ITEMS = {
     'lang_jp': lambda: language_mark('JP'),
     'lang_en': lambda: language_mark('EN'),
     'btn_close': close_button,
+    'btn_arrow_left': lambda: arrow_button('left'),
+    'btn_arrow_right': lambda: arrow_button('right'),
     'tap_next': tap_next,
 }
 
