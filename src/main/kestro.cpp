@@ -30,6 +30,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/ui/EditBox.h"
 #include "framework/KRButton.h"
 #include "framework/KRSceneManager.h"
 #include "framework/KRUIManager.h"
@@ -468,6 +469,16 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                                                                 {"pagedown", Key::PageDown},
                                                                 {"wheelup", Key::WheelUp},
                                                                 {"wheeldown", Key::WheelDown}};
+            // The editing keys go to the focused text field, as the window sends them there.
+            if (name == "backspace" || name == "return") {
+                const bool typed =
+                    name == "backspace" ? engine::EditBox::deleteBackward() : engine::EditBox::pressReturn();
+                if (!typed) {
+                    return fail("no text field has the focus (tap one first)");
+                }
+                stepHeadless(shell);
+                continue;
+            }
             Key code = Key::Unknown;
             for (const auto& [keyName, keyCode] : kKeys) {
                 if (name == keyName) {
@@ -476,7 +487,8 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             }
             if (code == Key::Unknown) {
                 return fail(
-                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup or wheeldown");
+                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup, wheeldown, "
+                    "backspace or return");
             }
             engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
             dispatcher->handleKeyPressed(code);
@@ -496,6 +508,20 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                 return fail("the screenshot cannot be written");
             }
             engine::logInfo(kArea, "screenshot %s%s", shots.c_str(), name.c_str());
+        } else if (command == "type") {
+            // The rest of the line, as typed (spaces inside kept).
+            std::string text;
+            std::getline(words >> std::ws, text);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            if (text.empty()) {
+                return fail("type takes the text to type");
+            }
+            if (!engine::EditBox::insertText(text)) {
+                return fail("no text field has the focus (tap one first)");
+            }
+            stepHeadless(shell);
         } else if (command == "read") {
             std::string list;
             words >> list;
@@ -512,7 +538,7 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                 return fail(why.c_str());
             }
         } else {
-            return fail("unknown command (wait, tap, key, shot, read)");
+            return fail("unknown command (wait, tap, key, type, shot, read)");
         }
     }
     return 0;

@@ -417,6 +417,7 @@ TEST_P(BadStartTest, TheGameStartsSaysWhatItFoundAndKeepsTheFile) {
     // first login's bonus.
     EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getRubyNum(), 10 + 5);
     confirmPopups();  // the first login's bonus
+    closeAnnouncement();
     TutorialManager::getInstance()->setFlags(1);
     tap(kTitleTap);
     step(3);
@@ -515,6 +516,7 @@ TEST_F(LaunchTest, GarbageLoginAnswersAreRetriedUntilTheLoginSucceeds) {
     // The status is the server's, not anything read from the garbage.
     EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getRubyNum(), 10 + 5);
     confirmPopups();  // the first login's bonus
+    closeAnnouncement();
     tap(kTitleTap);
     step(3);
     EXPECT_TRUE(mainMenuBegan());

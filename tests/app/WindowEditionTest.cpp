@@ -254,8 +254,12 @@ TEST(WindowEdition, AClickStartsAndComingBackBringsTheWallsPointsAndTheTimeAway)
             TitleUI* title = onStage<TitleUI>();
             return title != nullptr && title->getLoginState() == TitleUI::kLoggedIn;
         }));
-        // A player who has registered a name: the click leads to the main menu itself.
+        // A player who has registered a name: after a click beside the announcement, which
+        // closes it, the click on the title leads to the main menu itself.
         TutorialManager::getInstance()->setFlags(1);
+        shell.run(40);
+        pushClick(shell, 180, 640 - 150 * 640 / 1136);
+        shell.run(20);
         pushClick(shell, 180, 320);
         ASSERT_TRUE(runUntil(
             shell, [] { return onStage<MainMenuUI>() != nullptr; }, 5));

@@ -55,13 +55,12 @@ Outcome play(const std::string& home, const std::string& script, const std::stri
     return run;
 }
 
-// The one account of the edition's server, read from (and written back to) its database while
-// the server is not running.
+// The one account of the edition's server, read from its database once the server has stopped.
 class ServerAccounts {
 public:
     explicit ServerAccounts(const std::string& path) {
         const std::string key = engine::Config::getInstance().get("KESTRO_SERVER_DB_PASSPHRASE");
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
             sqlite3_key(m_db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
             sqlite3_close(m_db);
             m_db = nullptr;
@@ -86,19 +85,6 @@ public:
         sqlite3_finalize(rows);
         return found == 1;
     }
-    bool write(const server::Account& account) {
-        sqlite3_stmt* update = nullptr;
-        const std::string state = server::encodeAccount(account);
-        bool done = m_db != nullptr &&
-                    sqlite3_prepare_v2(m_db, "UPDATE accounts SET state = ? WHERE id = ?", -1, &update,
-                                       nullptr) == SQLITE_OK &&
-                    sqlite3_bind_text(update, 1, state.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-                    sqlite3_bind_text(update, 2, account.id.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-                    sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(m_db) == 1;
-        sqlite3_finalize(update);
-        return done;
-    }
-
     int64_t receiptCount() {
         sqlite3_stmt* rows = nullptr;
         int64_t count = -1;
@@ -134,7 +120,7 @@ void expectScreens(const std::string& shots, const std::vector<std::string>& nam
         engine::Image shot;
         ASSERT_TRUE(rendertest::loadPng(shots + name + ".png", shot));
         // The main menu shows the countdown to the next free ticket, whose seconds move on.
-        const double outliers = name == "02_main_menu" ? 0.004 : 0.002;
+        const double outliers = name == "08_main_menu" ? 0.004 : 0.002;
         EXPECT_TRUE(rendertest::matchesGolden(shot, "e2e_" + name, 12, outliers));
     }
 }
@@ -144,120 +130,120 @@ TEST(WholeGame, FromTheFirstLaunchToTheSecondStart) {
     const std::string shots = home.path() + "shots/";
     const std::string data = home.path() + "kestro/";
 
-    // The first launch: the logo, then the title with the first login's bonus.
+    // The first launch: the logo, the title with the announcement and the first login's bonus,
+    // the name entry (its proposed names replaced by the player's), then the prologue.
     Outcome run = play(home.path(),
                        "wait 3\n"
                        "shot 01_first_launch\n"
                        "tap 320 428   # the bonus: OK\n"
-                       "wait 1\n",
+                       "wait 1\n"
+                       "tap 320 150   # beside the announcement: it closes\n"
+                       "wait 1\n"
+                       "tap 320 300   # the title\n"
+                       "wait 2\n"
+                       "tap 320 576   # the first name's field\n"
+                       "key backspace\n"
+                       "key backspace\n"
+                       "key backspace\n"
+                       "type Mio\n"
+                       "tap 320 711   # the last name's field\n"
+                       "key backspace\n"
+                       "key backspace\n"
+                       "type Aoki\n"
+                       "wait 1\n"
+                       "shot 02_name_entry\n"
+                       "tap button=2  # start\n"
+
+                       "read 1\n"
+                       "wait 1\n"
+                       "tap 320 428   # how questions work: OK\n"
+                       "wait 1\n"
+                       "read 1\n"
+                       "wait 1\n"
+                       "shot 03_prologue_end\n"
+                       "tap button=1  # the rubies' notice: OK\n"
+                       "wait 2\n"
+                       "tap 450 428   # a review? Cancel\n"
+                       "wait 1\n"
+                       "tap 320 428   # the prologue ends here: OK\n"
+                       "wait 2\n"
+                       "shot 04_heroes\n"
+                       "tap button=2  # the first hero\n"
+                       "wait 1\n"
+                       "tap button=4  # read his route\n"
+                       "read 1\n"
+                       "wait 1\n"
+                       "tap button=1  # the rubies' notice: OK\n"
+                       "wait 2\n"
+                       "shot 05_chapter_end\n"
+                       "tap button=3  # the next chapter: one ticket\n"
+                       "read\n"
+                       "wait 1\n"
+                       "shot 06_next_chapter\n"
+                       "key escape    # the settings\n"
+                       "wait 1\n"
+                       "tap button=6  # quit\n"
+                       "wait 1\n"
+                       "tap 190 428   # back to the menus? OK\n"
+                       "wait 2\n"
+                       "shot 07_quit\n"
+                       "tap button=1  # from the hero's page back to the heroes\n"
+                       "wait 1\n"
+                       "tap button=1  # and back to the main menu\n"
+                       "wait 2\n"
+                       "shot 08_main_menu\n"
+                       "tap button=12 # the shop\n"
+                       "wait 2\n"
+                       "tap 425 731   # three tickets\n"
+                       "wait 2\n"
+                       "tap 320 428   # thank you: OK\n"
+                       "wait 1\n"
+                       "tap 130 844   # the rubies' tab\n"
+                       "wait 1\n"
+                       "tap 425 731   # ten rubies\n"
+                       "wait 2\n"
+                       "shot 09_rubies_bought\n"
+                       "tap 320 428   # thank you: OK\n"
+                       "wait 1\n"
+                       "tap 575 1058  # close the shop\n"
+                       "wait 2\n"
+                       "tap button=4  # the heroes\n"
+                       "wait 1\n"
+                       "tap button=2\n"
+                       "wait 1\n"
+                       "tap button=4  # read on from the save\n"
+                       "read 1,1\n"
+                       "wait 1\n"
+                       "tap button=1  # the rubies' notice: OK\n"
+                       "wait 2\n"
+                       "tap button=3  # the next chapter\n"
+                       "read 1\n"
+                       "wait 1\n"
+                       "tap button=1  # the rubies' notice: OK\n"
+                       "wait 2\n"
+                       "tap button=3  # the next chapter\n"
+                       "read 1\n"
+                       "wait 1\n"
+                       "tap 320 428   # answers marked with a ruby: OK\n"
+                       "wait 1\n"
+                       "shot 10_premium_question\n"
+                       "tap 320 640   # the answer bought with rubies\n"
+                       "wait 2\n"
+                       "shot 11_premium_answer\n"
+                       "tap 320 700\n"
+                       "wait 1\n"
+                       "tap 320 700\n"
+                       "wait 2\n"
+                       "shot 12_left_off\n",
                        shots);
-    ASSERT_EQ(run.status, 0) << run.output;
-
-    // The player's name and the mark that one was given, written on the server's side while it
-    // is stopped: the login brings them, and the title then leads to the main menu.
-    {
-        ServerAccounts accounts(data + "server-game.db");
-        server::Account account;
-        ASSERT_TRUE(accounts.read(account));
-        account.firstName = "Mio";
-        account.lastName = "Aoki";
-        account.tutorialFlags |= 1;
-        ASSERT_TRUE(accounts.write(account));
-    }
-
-    run = play(home.path(),
-               "wait 3\n"
-               "tap 320 300   # the title\n"
-               "wait 2\n"
-               "shot 02_main_menu\n"
-               "tap button=3  # the prologue\n"
-               "read 1\n"
-               "wait 1\n"
-               "tap 320 428   # how questions work: OK\n"
-               "wait 1\n"
-               "read 1\n"
-               "wait 1\n"
-               "shot 03_prologue_end\n"
-               "tap button=1  # the rubies' notice: OK\n"
-               "wait 2\n"
-               "tap 450 428   # a review? Cancel\n"
-               "wait 1\n"
-               "tap 320 428   # the prologue ends here: OK\n"
-               "wait 2\n"
-               "shot 04_heroes\n"
-               "tap button=2  # the first hero\n"
-               "wait 1\n"
-               "tap button=4  # read his route\n"
-               "read 1\n"
-               "wait 1\n"
-               "tap button=1  # the rubies' notice: OK\n"
-               "wait 2\n"
-               "shot 05_chapter_end\n"
-               "tap button=3  # the next chapter: one ticket\n"
-               "read\n"
-               "wait 1\n"
-               "shot 06_next_chapter\n"
-               "key escape    # the settings\n"
-               "wait 1\n"
-               "tap button=6  # quit\n"
-               "wait 1\n"
-               "tap 190 428   # back to the menus? OK\n"
-               "wait 2\n"
-               "shot 07_quit\n"
-               "tap button=1  # from the hero's page back to the heroes\n"
-               "wait 1\n"
-               "tap button=1  # and back to the main menu\n"
-               "wait 1\n"
-               "tap button=12 # the shop\n"
-               "wait 2\n"
-               "tap 425 731   # three tickets\n"
-               "wait 2\n"
-               "tap 320 428   # thank you: OK\n"
-               "wait 1\n"
-               "tap 130 844   # the rubies' tab\n"
-               "wait 1\n"
-               "tap 425 731   # ten rubies\n"
-               "wait 2\n"
-               "shot 08_rubies_bought\n"
-               "tap 320 428   # thank you: OK\n"
-               "wait 1\n"
-               "tap 575 1058  # close the shop\n"
-               "wait 2\n"
-               "tap button=4  # the heroes\n"
-               "wait 1\n"
-               "tap button=2\n"
-               "wait 1\n"
-               "tap button=4  # read on from the save\n"
-               "read 1,1\n"
-               "wait 1\n"
-               "tap button=1  # the rubies' notice: OK\n"
-               "wait 2\n"
-               "tap button=3  # the next chapter\n"
-               "read 1\n"
-               "wait 1\n"
-               "tap button=1  # the rubies' notice: OK\n"
-               "wait 2\n"
-               "tap button=3  # the next chapter\n"
-               "read 1\n"
-               "wait 1\n"
-               "tap 320 428   # answers marked with a ruby: OK\n"
-               "wait 1\n"
-               "shot 09_premium_question\n"
-               "tap 320 640   # the answer bought with rubies\n"
-               "wait 2\n"
-               "shot 10_premium_answer\n"
-               "tap 320 700\n"
-               "wait 1\n"
-               "tap 320 700\n"
-               "wait 2\n"
-               "shot 11_left_off\n",
-               shots);
     keepShots(shots);
     ASSERT_EQ(run.status, 0) << run.output;
 
     // Started again: the route goes on at the page the reader left.
     run = play(home.path(),
                "wait 3\n"
+               "tap 320 150   # beside the announcement: it closes\n"
+               "wait 1\n"
                "tap 320 300   # the title\n"
                "wait 2\n"
                "tap button=4  # the heroes\n"
@@ -266,16 +252,16 @@ TEST(WholeGame, FromTheFirstLaunchToTheSecondStart) {
                "wait 1\n"
                "tap button=4  # read on\n"
                "wait 6\n"
-               "shot 12_resumed\n",
+               "shot 13_resumed\n",
                shots);
     keepShots(shots);
     ASSERT_EQ(run.status, 0) << run.output;
-    expectScreens(shots, {"01_first_launch", "02_main_menu", "03_prologue_end", "04_heroes", "05_chapter_end",
-                          "06_next_chapter", "07_quit", "08_rubies_bought", "09_premium_question",
-                          "10_premium_answer", "11_left_off"});
+    expectScreens(shots, {"01_first_launch", "02_name_entry", "03_prologue_end", "04_heroes",
+                          "05_chapter_end", "06_next_chapter", "07_quit", "08_main_menu", "09_rubies_bought",
+                          "10_premium_question", "11_premium_answer", "12_left_off"});
     engine::Image resumed;
-    ASSERT_TRUE(rendertest::loadPng(shots + "12_resumed.png", resumed));
-    EXPECT_TRUE(rendertest::matchesGolden(resumed, "e2e_11_left_off"));
+    ASSERT_TRUE(rendertest::loadPng(shots + "13_resumed.png", resumed));
+    EXPECT_TRUE(rendertest::matchesGolden(resumed, "e2e_12_left_off"));
 
     // What the server keeps: the welcome ticket and the three bought, one spent on each of
     // chapters 2, 3 and 4; both purchases granted once; the premium answer bought once; the
