@@ -7,7 +7,9 @@
 //   authentication runs in the background and does not hold the title up.
 // - from process start to the main menu ready for a tap, with the reference server answering on
 //   loopback: the same start, then the authentication and the login, the tap on the title, the
-//   main menu scene (its preloaded layouts and pictures) and its first frame.
+//   main menu scene (its preloaded layouts and pictures) and its first frame. The time the
+//   announcement stays open over the title (until a touch closes it) is the player's and is
+//   left out.
 //
 // Each screen's layout is built once more afterwards, with and without its pictures cached, to
 // tell the layout's own cost from the pictures'.
@@ -38,6 +40,7 @@
 #include "engine/storage/KeyValueStore.h"
 #include "framework/KRResourceManager.h"
 #include "framework/KRUIManager.h"
+#include "menu/AnnounceUI.h"
 #include "menu/MainMenuUI.h"
 #include "platform/DesktopPlatform.h"
 #include "tests/support/ServerProcess.h"
@@ -142,9 +145,29 @@ int startOnce(const std::string& folder, const std::string& server, int out) {
             return 1;
         }
         times.login = since(mark);
+        // The announcement the title opens over itself closes on a touch beside it (once its
+        // opening has played); the player's reading time is not counted.
+        engine::EventDispatcher* touches = engine::Director::getInstance()->getEventDispatcher();
+        int frames = 0;
+        if (!stepUntil(shell, [touches, &frames] {
+                if (++frames % 15 == 0) {
+                    touches->handleTouchesBegan({0}, {engine::Vec2(320, 150)});
+                    touches->handleTouchesEnded({0}, {engine::Vec2(320, 150)});
+                }
+                for (engine::Node* child :
+                     kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+                    if (dynamic_cast<AnnounceUI*>(child) != nullptr) {
+                        return false;
+                    }
+                }
+                return true;
+            })) {
+            engine::logError("bench-startup", "the announcement did not close");
+            return 1;
+        }
+        const double reading = since(mark);
         // A player who has registered a name goes to the main menu (a new one to the name entry).
         TutorialManager::getInstance()->setTutorial(1, true);
-        engine::EventDispatcher* touches = engine::Director::getInstance()->getEventDispatcher();
         touches->handleTouchesBegan({0}, {engine::Vec2(320, 300)});
         touches->handleTouchesEnded({0}, {engine::Vec2(320, 300)});
         if (!stepUntil(shell, [] { return onStage<MainMenuUI>() != nullptr; })) {
@@ -154,7 +177,7 @@ int startOnce(const std::string& folder, const std::string& server, int out) {
         times.menu = since(mark);
         shell.stepFrame(1.0f / 60.0f);
         times.menuFrame = since(mark);
-        times.menuTotal = std::chrono::duration<double>(mark - start).count();
+        times.menuTotal = std::chrono::duration<double>(mark - start).count() - reading;
         std::tie(times.menuLayout, times.menuPictures) = layoutAndPictures(shell, "mainmenu.ccbi");
     }
     std::tie(times.layout, times.pictures) = layoutAndPictures(shell, "title.ccbi");
