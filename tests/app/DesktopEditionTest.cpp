@@ -87,10 +87,22 @@ TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     }
 
     // A script with a mistake names its line and stops with a failure.
-    std::ofstream(script) << "wait 0.1\njump 3\n";
-    run = runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'", home.path());
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("title.txt:2: unknown command"), std::string::npos) << run.output;
+    struct Mistake {
+        const char* line;
+        const char* says;
+    };
+    for (const Mistake& m :
+         {Mistake{"jump 3", "unknown command"}, Mistake{"read 4", "read takes the answers"},
+          Mistake{"read 1,,2", "read takes the answers"}, Mistake{"type", "type takes the text"},
+          Mistake{"type Mio", "no text field has the focus"},
+          Mistake{"key backspace", "no text field has the focus"}}) {
+        SCOPED_TRACE(m.line);
+        std::ofstream(script) << "wait 0.1\n" << m.line << "\n";
+        run = runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'",
+                         home.path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find(std::string("title.txt:2: ") + m.says), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace
