@@ -296,9 +296,12 @@ void KRTapjoyManager::_decide() {
     int pending = 0;
     bool pendingDelta = false;
     bool resend = _readClaim(id, pending, pendingDelta);
-    if (resend && ((!pendingDelta && points < pending) || pending > limit)) {
-        // The wall no longer holds what was claimed, or the server would now refuse it as too
-        // large: the claim cannot have been granted as it stands. The balance is cut afresh.
+    // Only the server's own limit tells that a claim is too large for it: before the login
+    // names it, a claim cut under a larger limit may have been granted, and is sent as it is.
+    const bool tooLarge = pending > limit && isPointLimitKnown();
+    if (resend && ((!pendingDelta && points < pending) || tooLarge)) {
+        // The wall no longer holds what was claimed, or the server refuses it as too large: the
+        // claim cannot have been granted as it stands. The balance is cut afresh.
         engine::logWarning(kArea, "a pending claim of %d points no longer fits; it is dropped", pending);
         _clearClaim();
         resend = false;
@@ -430,14 +433,20 @@ void KRTapjoyManager::_setUnspent(int point) {
     engine::KeyValueStore::getInstance()->setIntegerForKey(kUnspentKey, point);
 }
 
-int KRTapjoyManager::getPointLimit() {
+static float serverPointLimit() {
     const MasterDataManager* master = MasterDataManager::getInstance();
     const float limit = master ? master->getFloatConstant("OFFERWALL_POINT_LIMIT") : 0.0f;
     // Bounded so that kImplausibleClaims full claims still fit an int.
-    if (!(limit >= 1.0f) || limit > 1e7f) {
-        return kDefaultPointLimit;
-    }
-    return static_cast<int>(limit);
+    return limit >= 1.0f && limit <= 1e7f ? limit : 0.0f;
+}
+
+int KRTapjoyManager::getPointLimit() {
+    const float limit = serverPointLimit();
+    return limit > 0.0f ? static_cast<int>(limit) : kDefaultPointLimit;
+}
+
+bool KRTapjoyManager::isPointLimitKnown() {
+    return serverPointLimit() > 0.0f;
 }
 
 bool KRTapjoyManager::_readClaim(std::string& id, int& point, bool& fromDelta) const {

@@ -87,8 +87,10 @@ public:
     // What the sync is doing, for the screens and tests.
     int getSyncStep() const { return syncStep; }
     int getPoints() const { return points; }
-    // The most points one claim carries.
+    // The most points one claim carries: the server's constant once the login brought it,
+    // kDefaultPointLimit before.
     static int getPointLimit();
+    static bool isPointLimitKnown();
 
     void onGetCurrencyBalanceResponse(const std::string& currencyName, int balance) override;
     void onGetCurrencyBalanceResponseFailure(const std::string& error) override;
