@@ -6,6 +6,8 @@
 
 #include "data/MasterDataManager.h"
 #include "data/UserDataManager.h"
+#include "data/UserSceneData.h"
+#include "data/UserStatusData.h"
 #include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/render/Texture2D.h"
@@ -35,6 +37,9 @@ constexpr const char* kLoadingLayout = "loading.ccbi";
 constexpr const char* kStoryEndLayout = "game/story_end.ccbi";
 constexpr const char* kPrologueTitleLayout = "episode/prologue.ccbi";
 constexpr const char* kEpisodeTitleLayout = "episode/episode_title.ccbi";
+constexpr const char* kTicketMenuLayout = "game/ticket_menu.ccbi";
+// The asset a page is paid with.
+constexpr int kAssetStoryTicket = 1;
 
 // The full-screen tap area's button id.
 constexpr int kTapAreaId = -1;
@@ -465,7 +470,11 @@ void GameMain::update(float dt) {
             break;
         case kStateWaitData:
             if (story->isDataLoaded()) {
-                _loadSceneData();
+                if (_isUnpaidTicketPage()) {
+                    _openTicketGate();
+                } else {
+                    _loadSceneData();
+                }
             }
             break;
         case kStateRuleTransition:
@@ -532,6 +541,63 @@ void GameMain::update(float dt) {
             break;
         default:
             break;
+    }
+}
+
+// --- Pages that cost a story ticket ------------------------------------------------------------
+
+bool GameMain::_isUnpaidTicketPage() const {
+    const GameManager* story = game();
+    const SceneMasterData* page = story != nullptr ? story->getCurrentSceneMasterData() : nullptr;
+    const UserDataManager* user = UserDataManager::getInstance();
+    if (page == nullptr || page->getTicketNum() < 1 || user == nullptr) {
+        return false;
+    }
+    for (const UserSceneData* record : user->getUserSceneData(page->getStoryId(), page->getPageId())) {
+        if (record->getAssetId() == kAssetStoryTicket) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameMain::_openTicketGate() {
+    GameManager* story = game();
+    story->endAuto();
+    m_state = kStateTicket;
+    const UserDataManager* user = UserDataManager::getInstance();
+    const UserStatusData* status = user != nullptr ? user->getUserStatusData() : nullptr;
+    const bool holdsTicket = status != nullptr && status->getTicketNum() >= 1;
+    engine::RefPtr<GameMain> self(this);
+    if (holdsTicket && SceneManager::s_pInstance != nullptr &&
+        SceneManager::s_pInstance->openConsumeTicket(
+            kAssetStoryTicket,
+            [self] {
+                // The dialog refreshed the records before it closed.
+                if (self->_isUnpaidTicketPage()) {
+                    self->_leaveTicketPage();
+                } else {
+                    self->m_state = kStateWaitData;
+                }
+            },
+            [self] { self->_leaveTicketPage(); })) {
+        return;
+    }
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    if (!holdsTicket && ui != nullptr && ui->beginDialog(kTicketMenuLayout, [] {}) != nullptr) {
+        return;  // the exchange it leads to has the page looked at again when it closes
+    }
+    _leaveTicketPage();
+}
+
+void GameMain::_leaveTicketPage() {
+    GameManager* story = game();
+    if (story->getPageId() > 1) {
+        m_state = kStateNewPage;
+        story->setReverse(true);
+        story->back();
+    } else {
+        story->exitGame();
     }
 }
 
