@@ -197,7 +197,9 @@ void QuestionUI::_choose(int number) {
         item->choice([self, question, number]() { self->_answer(question, number); },
                      [self, question]() { self->_answer(question, 0); });
     } else {
-        _openNotEnoughRuby([this, question]() { _answer(question, 0); });
+        // The dialog may outlive the panel (a scene switch takes the story screen first).
+        engine::RefPtr<QuestionUI> self(this);
+        _openNotEnoughRuby([self, question]() { self->_answer(question, 0); });
     }
 }
 

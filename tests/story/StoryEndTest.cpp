@@ -15,10 +15,12 @@
 #include "data/UserStatusData.h"
 #include "engine/base/Config.h"
 #include "framework/PopupMessage.h"
+#include "framework/SceneManager.h"
 #include "net/ApiManager.h"
 #include "shop/GetRubyUI.h"
 #include "story/StoryEndUI.h"
 #include "story/StoryMasterData.h"
+#include "tests/framework/FrameworkTestSupport.h"
 
 namespace player_test {
 namespace {
@@ -141,6 +143,28 @@ TEST_F(StoryEndTest, AFailedEpisodeReportIsNotRepeatedAndTheStoryEndsAnyway) {
     EXPECT_EQ(result.end, storyread::ReadResult::End::MainMenu);
     EXPECT_EQ(result.popups,
               (std::vector<std::string>{message("MS_API_DEFAULT_ERROR"), message("MS_PROLOGUE_END")}));
+}
+
+// The scene switches while the ruby notice is open: the notice leaves after the story screen,
+// and its end function, which would go on to the episode's report, finds the screen gone and
+// does nothing: nothing opens over the next scene and the story does not end a second time.
+TEST_F(StoryEndTest, ANoticeLeftOpenAtASceneSwitchGoesOnWithNothing) {
+    saveAtLastPage();
+    ASSERT_TRUE(game->loadSaveData(kPrologue));
+    ASSERT_TRUE(startScene());
+    ASSERT_TRUE(waitIdle());
+    tapScreen();
+    ASSERT_TRUE(stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; }));
+    // The scene journals its end too, when the session stops after the fixture is gone.
+    static std::vector<std::string> journal;
+    journal.clear();
+    SceneManager::s_pInstance->replaceScene(kestro_test::RecordingScene::create("menu", &journal));
+    ASSERT_TRUE(stepUntil([] { return !journal.empty(); }));
+    step(120);
+    EXPECT_EQ(journal, (std::vector<std::string>{"begin menu"}));
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_TRUE(kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren().empty());
+    EXPECT_EQ(endCallbacks, 0);
 }
 
 TEST_F(StoryEndTest, TapsWhileTheSequenceRunsStartNothingTwice) {
