@@ -678,9 +678,9 @@ void GameMain::_completeEpisode() {
                 self->_finishStory();
                 return;
             }
-            const MasterDataManager* master = MasterDataManager::getInstance();
+            const GameManager* story = game();
             const std::string message =
-                master != nullptr ? master->i18n("MS_REVIEW_RECOMMEND") : "MS_REVIEW_RECOMMEND";
+                story != nullptr ? story->getMessage("MS_REVIEW_RECOMMEND") : "MS_REVIEW_RECOMMEND";
             SceneManager::s_pInstance->openTwoButtonPopup(
                 "", message.c_str(),
                 [self, url] {

@@ -26,6 +26,7 @@
 #include "tests/framework/LayoutTestSupport.h"
 #include "tests/support/TempDirectory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -432,6 +433,52 @@ TEST_F(ReadingComfortTest, LanguageSwitchShowsTheOtherIndicator) {
     tap(overlayButton(GameUI::kLanguage));
     EXPECT_EQ(game->getTransLang(), 1);
     EXPECT_TRUE(jp->isVisible());
+}
+
+// The labels of the settings dialog and the backlog are message keys, shown in the language the
+// story is read in: the reader's switch in the middle of a chapter reaches the dialogs opened
+// after it.
+TEST_F(ReadingComfortTest, DialogLabelsFollowTheReadingLanguage) {
+    game->setTransAvailable(true);
+    game->setTransLang(1);
+    read(kFivePlain, 3);
+    ASSERT_NE(showOverlay(), nullptr);
+    auto contains = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    struct Case {
+        const char* setting;
+        const char* quit;
+        const char* backlog;
+    };
+    for (const Case& c : {Case{"設定", "やめる", "バックログ"}, Case{"Settings", "Quit", "Backlog"},
+                          Case{"設定", "やめる", "バックログ"}}) {
+        SCOPED_TRACE(c.setting);
+        tap(overlayButton(GameUI::kSettings));
+        settle();
+        ASSERT_NE(topDialog<GameSetting>(), nullptr);
+        const std::vector<std::string> texts = allTexts(topDialog<GameSetting>());
+        EXPECT_TRUE(contains(texts, c.setting));
+        EXPECT_TRUE(contains(texts, c.quit));
+        EXPECT_FALSE(contains(texts, "MS_GAME_SETTING_SLOW"));
+        tap(kSettingClose);
+        settle();
+        tap(overlayButton(GameUI::kBacklog));
+        step(2);
+        ASSERT_NE(topDialog<GameHistory>(), nullptr);
+        EXPECT_TRUE(contains(allTexts(topDialog<GameHistory>()), c.backlog));
+        tap(kHistoryClose);
+        step(2);
+        tap(overlayButton(GameUI::kLanguage));
+        settle();
+    }
+    // Without a translation the story shows its primary text, and so do the dialogs.
+    game->setTransAvailable(false);
+    game->setTransLang(2);
+    tap(overlayButton(GameUI::kSettings));
+    settle();
+    ASSERT_NE(topDialog<GameSetting>(), nullptr);
+    EXPECT_TRUE(contains(allTexts(topDialog<GameSetting>()), "設定"));
 }
 
 TEST_F(ReadingComfortTest, SettingSlidersApplyAtOnceAndStayInRange) {

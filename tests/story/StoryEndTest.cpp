@@ -42,7 +42,8 @@ protected:
     }
     static const SceneMasterData* lastPage() { return prologue()->getSceneList().back(); }
     static int rubies() { return UserDataManager::getInstance()->getUserStatusData()->getRubyNum(); }
-    static std::string message(const char* key) { return MasterDataManager::getInstance()->i18n(key); }
+    // The story screen's messages are in the language the story is read in.
+    static std::string message(const char* key) { return GameManager::getInstance()->getMessage(key); }
 
     // The prologue's save on its last page, as if the reader had got there.
     static void saveAtLastPage() {
