@@ -22,7 +22,9 @@
 #include "menu/EpisodeMenu.h"
 #include "menu/LastEpisode.h"
 #include "menu/MainMenuUI.h"
+#include "menu/NameSetting.h"
 #include "menu/SaveMenu.h"
+#include "menu/SettingsUI.h"
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
@@ -102,6 +104,8 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("TitleUI", engine::GenericNodeLoader<TitleUI>::create());
     library->registerNodeLoader("MainMenuUI", engine::GenericNodeLoader<MainMenuUI>::create());
+    library->registerNodeLoader("NameSetting", engine::GenericNodeLoader<NameSetting>::create());
+    library->registerNodeLoader("SettingsUI", engine::GenericNodeLoader<SettingsUI>::create());
     library->registerNodeLoader("CharacterSelectUI", engine::GenericNodeLoader<CharacterSelectUI>::create());
     library->registerNodeLoader("CharacterDetailUI", engine::GenericNodeLoader<CharacterDetailUI>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());

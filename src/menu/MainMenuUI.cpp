@@ -6,7 +6,6 @@
 #include "data/SaveManager.h"
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
-#include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -19,7 +18,6 @@
 #include "platform/KRDeviceInfo.h"
 #include "platform/KRWebUtil.h"
 #include "shop/KRPurchaseManager.h"
-#include "shop/KRTapjoyManager.h"
 #include "shop/ShopUI.h"
 #include "story/GameManager.h"
 
@@ -185,8 +183,8 @@ bool MainMenuUI::onTap(kestro::KRButton* button, engine::Touch*) {
     }
     switch (button->getButtonId()) {
         case kSettings:
-            // The settings screen is not part of this build yet.
-            GameManager::playCancelSE();
+            GameManager::playConfirmSE();
+            menu_support::replaceGameNode("settings.ccbi");
             break;
         case kShop:
             _openShop(0);
@@ -214,13 +212,13 @@ bool MainMenuUI::onTap(kestro::KRButton* button, engine::Touch*) {
             _restore();
             break;
         case kFacebook:
-            _openSocialPage("facebook", "KESTRO_SOCIAL_FACEBOOK_URL");
+            menu_support::openSocialPage("KESTRO_SOCIAL_FACEBOOK_URL", "facebook");
             break;
         case kTwitter:
-            _openSocialPage("twitter", "KESTRO_SOCIAL_TWITTER_URL");
+            menu_support::openSocialPage("KESTRO_SOCIAL_TWITTER_URL", "twitter");
             break;
         case kInstagram:
-            _openSocialPage("instagram", "KESTRO_SOCIAL_INSTAGRAM_URL");
+            menu_support::openSocialPage("KESTRO_SOCIAL_INSTAGRAM_URL", "instagram");
             break;
         case kSaveMenu:
             GameManager::playConfirmSE();
@@ -279,16 +277,6 @@ void MainMenuUI::_restore() {
         });
 }
 
-void MainMenuUI::_openSocialPage(const char* event, const char* settingKey) {
-    if (KRTapjoyManager* offers = KRTapjoyManager::getInstance()) {
-        offers->trackEvent(event);
-    }
-    const std::string url = engine::Config::getInstance().get(settingKey);
-    if (!url.empty()) {
-        KRWebUtil::openUrl(url);
-    }
-}
-
 void MainMenuUI::_resetStory() {
     setLocked(true);
     GameManager::playConfirmSE();
@@ -313,26 +301,8 @@ void MainMenuUI::_resetStory() {
 }
 
 void MainMenuUI::_startPrologue() {
-    GameManager* game = GameManager::getInstance();
-    const SaveManager* saves = SaveManager::getInstance();
-    if (game == nullptr || saves == nullptr) {
-        return;
-    }
-    if (saves->hasUserSaveData(1) && game->loadSaveData(1)) {
-        game->setAutoSaveEnabled(true);
-        menu_support::startGameReturningTo(nullptr);
-        return;
-    }
-    ApiManager* api = ApiManager::getInstance();
-    if (api == nullptr) {
-        return;
-    }
-    // The server's answer stores the prologue's save, so a success tries again. A failure (the
-    // player has already seen why) asks no more: offline, asking again after every popup would
-    // never let the player leave; a further tap tries again.
-    engine::RefPtr<MainMenuUI> self(this);
-    api->requestChapterOpen(
-        1, 1, 0, [self](Json*) { self->_startPrologue(); }, [](Json*) {});
+    // The menu is not locked for it: a failure leaves nothing to undo, a further tap tries again.
+    menu_support::startPrologue(nullptr);
 }
 
 void MainMenuUI::onEnd() {

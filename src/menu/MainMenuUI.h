@@ -60,7 +60,6 @@ private:
     void _resetStory();
     void _openShop(int shopType);
     void _restore();
-    void _openSocialPage(const char* event, const char* settingKey);
 
     engine::RefPtr<engine::Sprite> m_banner;
     engine::RefPtr<engine::Label> m_ticketNum;

@@ -1,13 +1,18 @@
 #include "menu/MenuSupport_internal.h"
 
 #include "data/MasterDataManager.h"
+#include "data/SaveManager.h"
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
+#include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "engine/text/Label.h"
 #include "framework/KRUIManager.h"
 #include "framework/SceneManager.h"
 #include "menu/MainMenuScene.h"
+#include "net/ApiManager.h"
+#include "platform/KRWebUtil.h"
+#include "shop/KRTapjoyManager.h"
 #include "story/GameManager.h"
 
 namespace menu_support {
@@ -70,6 +75,56 @@ void startGameReturningTo(const char* returnLayout) {
             SceneManager::s_pInstance->replaceScene(MainMenuScene::createShowing(layout));
         }
     });
+}
+
+namespace {
+
+// Server answers in a row that may still leave the prologue without a loadable save before the
+// start gives up: one answer stores the save, so more means the save does not load, and asking
+// forever would keep the screen locked and the server busy.
+constexpr int kPrologueOpenAttempts = 3;
+
+void startPrologueAttempt(const std::function<void()>& failed, int attemptsLeft) {
+    GameManager* game = GameManager::getInstance();
+    const SaveManager* saves = SaveManager::getInstance();
+    ApiManager* api = ApiManager::getInstance();
+    if (game != nullptr && saves != nullptr && saves->hasUserSaveData(1) && game->loadSaveData(1)) {
+        game->setAutoSaveEnabled(true);
+        startGameReturningTo(nullptr);
+        return;
+    }
+    if (game == nullptr || saves == nullptr || api == nullptr || attemptsLeft <= 0) {
+        if (attemptsLeft <= 0) {
+            engine::logWarning("menu", "the prologue's save still does not load after the server's answers");
+        }
+        if (failed) {
+            failed();
+        }
+        return;
+    }
+    api->requestChapterOpen(
+        1, 1, 0, [failed, attemptsLeft](Json*) { startPrologueAttempt(failed, attemptsLeft - 1); },
+        [failed](Json*) {
+            if (failed) {
+                failed();
+            }
+        });
+}
+
+}  // namespace
+
+void startPrologue(std::function<void()> failed) {
+    startPrologueAttempt(failed, kPrologueOpenAttempts);
+}
+
+void openSocialPage(const char* settingKey, const char* event) {
+    const std::string url = engine::Config::getInstance().get(settingKey);
+    if (!url.empty()) {
+        KRWebUtil::openUrl(url);
+    }
+    if (KRTapjoyManager* offers = KRTapjoyManager::getInstance()) {
+        offers->trackEvent(event);
+    }
 }
 
 void showHeroNode(const engine::RefPtr<engine::Node> (&nodes)[4], int episodeId) {

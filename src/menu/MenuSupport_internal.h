@@ -66,6 +66,17 @@ void closeBusyOverlay(const engine::RefPtr<kestro::KRNode>& overlay);
 // `returnLayout` (a plain main menu for nullptr).
 void startGameReturningTo(const char* returnLayout);
 
+// Starts the prologue from its save, returning to a plain main menu. Without a save it asks the
+// server to open the prologue (the answer stores the save) and tries again after a success. A
+// failure has already been shown to the player: it runs `failed` (which may be empty) instead of
+// asking again, so that an offline player is not held in a loop of error popups. So does a save
+// that still does not load after a few answers.
+void startPrologue(std::function<void()> failed);
+
+// Opens the publisher's page whose address is the build setting `settingKey` in the browser
+// (nothing when the setting is empty) and reports `event` to the offer wall.
+void openSocialPage(const char* settingKey, const char* event);
+
 // Shows the member of `nodes` (one per hero, episodes 2 to 5 in order) that belongs to
 // `episodeId`, hides the others.
 void showHeroNode(const engine::RefPtr<engine::Node> (&nodes)[4], int episodeId);

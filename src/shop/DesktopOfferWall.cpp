@@ -43,7 +43,6 @@ int toReported(int64_t balance) {
 DesktopOfferWall::DesktopOfferWall()
     : m_placementListener(nullptr),
       m_connected(false),
-      m_trackedEvents(0),
       m_trackedPurchases(0),
       m_balanceQueries(0),
       m_spends(0) {}
@@ -139,8 +138,8 @@ void DesktopOfferWall::spendCurrency(int amount, SpendCurrencyListener* listener
     });
 }
 
-void DesktopOfferWall::trackEvent(const std::string&) {
-    ++m_trackedEvents;
+void DesktopOfferWall::trackEvent(const std::string& name) {
+    m_trackedEvents.push_back(name);
 }
 
 void DesktopOfferWall::trackPurchase(const std::string&, const std::string&, double, const std::string&) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The desktop edition's offer wall: a scripted stand-in for the vendor SDK. Showing the wall
 // "completes an offer" and earns the configured points; the player's balance lives in a ledger
@@ -48,7 +49,8 @@ public:
     void setBalance(int64_t balance);
     // Forgets the connection and every pending answer (a restart of the process).
     void reset();
-    int getTrackedEventCount() const { return m_trackedEvents; }
+    // The names of the events tracked so far, oldest first.
+    const std::vector<std::string>& getTrackedEvents() const { return m_trackedEvents; }
     int getTrackedPurchaseCount() const { return m_trackedPurchases; }
     int getBalanceQueryCount() const { return m_balanceQueries; }
     int getSpendCount() const { return m_spends; }
@@ -69,7 +71,7 @@ private:
     std::string m_openPlacement;
     PlacementListener* m_placementListener;
     bool m_connected;
-    int m_trackedEvents;
+    std::vector<std::string> m_trackedEvents;
     int m_trackedPurchases;
     int m_balanceQueries;
     int m_spends;

@@ -102,6 +102,7 @@ std::vector<std::string> namedPictures() {
                              "slider_progress", "slider_thumb"}) {
         names.push_back(std::string("ui/") + item + ".png");
     }
+    names.push_back("img/bg/namaehenkou_box.png");
     return names;
 }
 
@@ -152,6 +153,8 @@ TEST(ContentPictures, EachIsBuiltWithTheSizeAndShapeItsUseNeeds) {
         } else if (folder == "banner") {
             EXPECT_EQ(w, 600) << path;
             EXPECT_EQ(h, 160) << path;
+        } else if (folder == "img") {
+            EXPECT_EQ(path, "img/bg/namaehenkou_box.png") << path << " is in no known folder";
         } else {
             EXPECT_EQ(folder, "ui") << path << " is in no known folder";
         }
@@ -195,6 +198,7 @@ TEST(ContentPictures, NineSlicePiecesAreFlatBetweenTheirInsets) {
         {{"ui/name_plate.png"}, 350, 64, 40, 31, 40, 32},
         {{"ui/panel.png"}, 160, 160, 48, 48, 48, 48},
         {{"ui/panel_header.png"}, 160, 72, 32, 32, 32, 12},
+        {{"img/bg/namaehenkou_box.png"}, 120, 80, 24, 24, 24, 24},
         {{"ui/button.png", "ui/button_pressed.png", "ui/button_sub.png", "ui/button_sub_pressed.png"},
          240,
          88,

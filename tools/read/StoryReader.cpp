@@ -185,7 +185,9 @@ ReadResult StoryReader::read(const ReadOptions& options,
     GameManager* game = GameManager::getInstance();
     game->setTransLang(options.language);
     bool opened = false;
-    if (options.resume) {
+    if (options.running) {
+        opened = game->getEpisodeId() > 0;
+    } else if (options.resume) {
         opened = game->loadSaveData(options.episode);
     } else if (options.variant.empty()) {
         opened = game->loadGame(options.episode, options.chapter);
@@ -193,7 +195,8 @@ ReadResult StoryReader::read(const ReadOptions& options,
         opened = game->loadGameByName(options.episode, options.chapter, options.variant);
     }
     if (!opened) {
-        result.error = options.resume
+        result.error = options.running ? std::string("no story is on its way")
+                       : options.resume
                            ? "episode " + std::to_string(options.episode) + " has no save to go on from"
                            : "episode " + std::to_string(options.episode) + " has no chapter " +
                                  std::to_string(options.chapter) +
@@ -206,7 +209,9 @@ ReadResult StoryReader::read(const ReadOptions& options,
         heard->mainMenuLayout = layout;
         return MenuStandIn::create();
     });
-    game->startGame([heard] { heard->endCallback = true; });
+    if (!options.running) {
+        game->startGame([heard] { heard->endCallback = true; });
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.seconds);
     size_t nextAnswer = 0;

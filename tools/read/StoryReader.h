@@ -26,6 +26,10 @@ struct ReadOptions {
     std::string variant;
     // Go on from the episode's save instead (its chapter, page and the pages read before).
     bool resume = false;
+    // The story is on its way already, started by a screen of the game (the first start's name
+    // entry): read it from what is on screen, without opening a chapter (episode, chapter and
+    // variant are not used).
+    bool running = false;
     // The answer to take at each question, in the order the questions come, counted from 1; a
     // question beyond the list takes answer 1.
     std::vector<int> answers;

@@ -61,6 +61,14 @@ def panel_header():
     return svg
 
 
+def field_box():
+    # a sunken white field for typing: a navy rim, an inner shade along the top edge
+    svg = Svg(120, 80)
+    rounded(svg, 2, 2, 116, 76, 18, '#ffffff', stroke=NAVY, stroke_width=3)
+    svg.rect(20, 5, 80, 4, NAVY, opacity=0.12)
+    return svg
+
+
 def button(color, pressed):
     svg = Svg(240, 88)
     deep = darken(color, 0.22)
@@ -249,6 +257,7 @@ ITEMS = {
     'name_plate': name_plate,
     'panel': panel,
     'panel_header': panel_header,
+    'field_box': field_box,
     'button': lambda: button(CORAL, False),
     'button_pressed': lambda: button(CORAL, True),
     'button_sub': lambda: button(SEA, False),
