@@ -569,6 +569,62 @@ TEST_F(ReadingComfortTest, SettingLoadsTheSavedPositionAfterARestartAndQuits) {
     expectLeavingAfterConfirmation(kQuitButton);
 }
 
+// The reader's slot may hold a position in a version of the story that this one no longer has.
+// Loading it never crashes and never changes what is stored: a story that is gone (or has no
+// pages now) loads nothing and the dialog stays; a page that is gone starts the chapter again.
+TEST_F(ReadingComfortTest, SettingLoadOfASaveFromAnotherVersionOfTheStory) {
+    KRLocalDataManager* settings = KRLocalDataManager::getInstance();
+    struct Case {
+        const char* what;
+        int storyId;
+        const char* pages;
+        bool loaded;
+        std::vector<int> history;
+        bool warned;  // the log says the position no longer fits
+    };
+    const Case cases[] = {
+        {"the story is gone", 9999, "[1,2,3]", false, {}, false},
+        {"the story has no pages now", kNoPages, "[1]", false, {}, false},
+        {"a page read on the way is gone", kFivePlain, "[1,9,3]", true, {1}, true},
+        {"the saved page is past the end now", kFivePlain, "[1,2,3,4,5,6]", true, {1}, true},
+        {"a page list that is no list", kFivePlain, "oops", true, {1}, false},
+        {"the same version", kFivePlain, "[1,2,3]", true, {1, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        read(kPrologue, 2);
+        GameUI* overlay = showOverlay();
+        ASSERT_NE(overlay, nullptr);
+        settings->setIntegerForKey("SAVE_STORY_ID", c.storyId);
+        settings->setStringForKey("SAVE_PAGE_ID_LIST", c.pages);
+        const std::string stored = settings->getStringForKey("SAVE_PAGE_ID_LIST");
+        game->setRestartDisplay(false);
+        tap(overlayButton(GameUI::kSettings));
+        settle();
+        ASSERT_NE(topDialog<GameSetting>(), nullptr);
+        engine::LogCapture log;
+        tap(kLoadButton);
+        settle();
+        EXPECT_EQ(log.contains("no longer in the story"), c.warned);
+        EXPECT_EQ(topDialog<GameSetting>() == nullptr, c.loaded);
+        EXPECT_EQ(game->isRestartDisplay(), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(game->getStoryId(), kFivePlain);
+            EXPECT_EQ(game->getPageIdList(), c.history);
+            EXPECT_NE(game->getCurrentSceneMasterData(), nullptr);
+        } else {
+            EXPECT_EQ(game->getStoryId(), kPrologue);
+            EXPECT_EQ(game->getPageId(), 2);
+            tap(kSettingClose);
+            settle();
+        }
+        EXPECT_EQ(settings->getIntegerForKey("SAVE_STORY_ID", 0), c.storyId);
+        EXPECT_EQ(settings->getStringForKey("SAVE_PAGE_ID_LIST"), stored);
+        KRUIManager::s_pInstance->getGameLayer()->removeAllChildren();
+        step(2);
+    }
+}
+
 TEST_F(ReadingComfortTest, StoredSettingsOutOfRangeAreClampedOnLoad) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
