@@ -63,6 +63,16 @@ protected:
         return reader.read(options);
     }
     bool queueFault(const std::string& json) { return m_server->queueFault(json); }
+    // The story screen on the prologue's last page, and a tap: the first completion's rubies are
+    // announced.
+    bool tapToTheRubyNotice() {
+        saveAtLastPage();
+        if (!game->loadSaveData(kPrologue) || !startScene() || !waitIdle()) {
+            return false;
+        }
+        tapScreen();
+        return stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; });
+    }
 };
 
 TEST_F(StoryEndTest, TheLastPageEndsWithTheServersRubiesTheReviewQuestionAndThePrologueEnd) {
@@ -92,13 +102,8 @@ TEST_F(StoryEndTest, TheLastPageEndsWithTheServersRubiesTheReviewQuestionAndTheP
 }
 
 TEST_F(StoryEndTest, AYesToTheReviewQuestionOpensTheServersPageAndTheStoryEnds) {
-    saveAtLastPage();
-    ASSERT_TRUE(game->loadSaveData(kPrologue));
-    ASSERT_TRUE(startScene());
-    ASSERT_TRUE(waitIdle());
-    tapScreen();
     // The ruby notice, then the review question.
-    ASSERT_TRUE(stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; }));
+    ASSERT_TRUE(tapToTheRubyNotice());
     step(storyread::kDialogSettleFrames);
     ASSERT_TRUE(storyread::tapButton(dialog(), 1));
     ASSERT_TRUE(stepUntil([] { return dynamic_cast<PopupMessage*>(dialog()) != nullptr; }));
@@ -150,12 +155,7 @@ TEST_F(StoryEndTest, AFailedEpisodeReportIsNotRepeatedAndTheStoryEndsAnyway) {
 // and its end function, which would go on to the episode's report, finds the screen gone and
 // does nothing: nothing opens over the next scene and the story does not end a second time.
 TEST_F(StoryEndTest, ANoticeLeftOpenAtASceneSwitchGoesOnWithNothing) {
-    saveAtLastPage();
-    ASSERT_TRUE(game->loadSaveData(kPrologue));
-    ASSERT_TRUE(startScene());
-    ASSERT_TRUE(waitIdle());
-    tapScreen();
-    ASSERT_TRUE(stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; }));
+    ASSERT_TRUE(tapToTheRubyNotice());
     // The scene journals its end too, when the session stops after the fixture is gone.
     static std::vector<std::string> journal;
     journal.clear();
