@@ -63,6 +63,38 @@ protected:
         return reader.read(options);
     }
     bool queueFault(const std::string& json) { return m_server->queueFault(json); }
+    // Minato's route begun on the server (its first chapter is free) and its first chapter read
+    // from its last page: the story-end dialog offers the next chapter. Null when it does not.
+    StoryEndUI* readTheFirstChapterOfTheRoute() {
+        // Shared with the callbacks, which may answer after a wait that gave up.
+        auto answered = std::make_shared<int>(0);
+        ApiManager::getInstance()->requestChapterOpen(
+            2, 1, 0, [answered](Json*) { ++*answered; }, [answered](Json*) { *answered += 100; });
+        if (!stepUntil([answered] { return *answered > 0; }) || *answered != 1) {
+            return nullptr;
+        }
+        MasterDataManager* master = MasterDataManager::getInstance();
+        StoryMasterData* first = master->getStoryData(2, 1, 0);
+        if (first == nullptr) {
+            return nullptr;
+        }
+        master->loadSceneMasterData(first->getStoryId());
+        const int last = first->getSceneList().back()->getPageId();
+        engine::JsonPtr record(
+            Json::parse("{\"episode_id\":2,\"chapter_id\":1,\"page_id\":" + std::to_string(last) +
+                        ",\"point\":0,\"page_list\":[" + std::to_string(last) + "]}"));
+        std::unique_ptr<UserSaveData> save(UserSaveData::create(record.get()));
+        SaveManager::getInstance()->saveUserSaveData(save.get());
+        storyread::StoryReader reader(m_session);
+        storyread::ReadOptions options;
+        options.episode = 2;
+        options.resume = true;
+        options.seconds = 60;
+        const storyread::ReadResult result = reader.read(options);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.end, storyread::ReadResult::End::StoryEnd);
+        return dynamic_cast<StoryEndUI*>(dialog());
+    }
     // The story screen on the prologue's last page, and a tap: the first completion's rubies are
     // announced.
     bool tapToTheRubyNotice() {
@@ -195,35 +227,12 @@ TEST_F(StoryEndTest, TapsWhileTheSequenceRunsStartNothingTwice) {
 // A chapter that another follows ends in the story-end dialog; its next chapter is opened on the
 // server (a story ticket) and the reader is on its first page, under its title card.
 TEST_F(StoryEndTest, AMiddleChapterEndsInTheStoryEndDialogAndGoesOnToTheNextChapter) {
-    // The route is begun on the server (its first chapter is free) before it is read.
-    int answered = 0;
-    ApiManager::getInstance()->requestChapterOpen(
-        2, 1, 0, [&answered](Json*) { ++answered; }, [&answered](Json*) { answered += 100; });
-    ASSERT_TRUE(stepUntil([&answered] { return answered > 0; }));
-    ASSERT_EQ(answered, 1);
-    MasterDataManager* master = MasterDataManager::getInstance();
-    StoryMasterData* first = master->getStoryData(2, 1, 0);
-    ASSERT_NE(first, nullptr);
-    master->loadSceneMasterData(first->getStoryId());
-    const int last = first->getSceneList().back()->getPageId();
-    engine::JsonPtr record(
-        Json::parse("{\"episode_id\":2,\"chapter_id\":1,\"page_id\":" + std::to_string(last) +
-                    ",\"point\":0,\"page_list\":[" + std::to_string(last) + "]}"));
-    std::unique_ptr<UserSaveData> save(UserSaveData::create(record.get()));
-    SaveManager::getInstance()->saveUserSaveData(save.get());
     const int tickets = UserDataManager::getInstance()->getUserStatusData()->getTicketNum();
     ASSERT_GE(tickets, 1);
-
-    storyread::StoryReader reader(m_session);
-    storyread::ReadOptions options;
-    options.episode = 2;
-    options.resume = true;
-    options.seconds = 60;
-    const storyread::ReadResult result = reader.read(options);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.end, storyread::ReadResult::End::StoryEnd);
-    auto* offer = dynamic_cast<StoryEndUI*>(dialog());
+    StoryEndUI* offer = readTheFirstChapterOfTheRoute();
     ASSERT_NE(offer, nullptr);
+    MasterDataManager* master = MasterDataManager::getInstance();
+    StoryMasterData* first = master->getStoryData(2, 1, 0);
     EXPECT_TRUE(screen()->isLocked());
     EXPECT_TRUE(UserDataManager::getInstance()->isCompleted(first->getStoryId()));
 
@@ -242,6 +251,19 @@ TEST_F(StoryEndTest, AMiddleChapterEndsInTheStoryEndDialogAndGoesOnToTheNextChap
     ASSERT_EQ(game->getStoryId(), second->getStoryId());
     ASSERT_FALSE(second->getSceneList().empty());
     EXPECT_EQ(screen()->getText(), second->getSceneList().front()->getContext());
+}
+
+// The game stops while the story-end dialog is open and its offer is on the server's way: the
+// dialog goes with the screen stack after the story screen, and nothing of it reaches the
+// managers that have gone before.
+TEST_F(StoryEndTest, AStoryEndDialogStillOpenWhenTheGameStops) {
+    StoryEndUI* offer = readTheFirstChapterOfTheRoute();
+    ASSERT_NE(offer, nullptr);
+    step(storyread::kDialogSettleFrames);
+    ASSERT_TRUE(storyread::tapButton(offer, StoryEndUI::kNextChapter));
+    step();
+    EXPECT_TRUE(offer->isLocked());
+    EXPECT_EQ(dialog(), offer);
 }
 
 // The prologue's first pages in Japanese, then the same page again in English without moving on,
