@@ -110,9 +110,11 @@ void GameMain::_clear() {
 
 void GameMain::_destroy() {
     m_background = nullptr;
-    // The row outlives this node when something else holds it: its keys must not reach us then.
+    // The row outlives this node when something else holds it (the settings dialog's end
+    // function does): neither its keys nor that dialog's closing may reach us then.
     if (auto* overlay = dynamic_cast<GameUI*>(m_gameUI.get())) {
         overlay->setAdvanceFunc(nullptr);
+        overlay->setSettingClosedFunc(nullptr);
     }
     m_gameUI = nullptr;
     m_gameText = nullptr;
@@ -134,6 +136,7 @@ bool GameMain::onRegisterVariable(engine::Ref* target, const char* name, engine:
         m_gameUI.reset(node);
         if (auto* overlay = dynamic_cast<GameUI*>(node)) {
             overlay->setAdvanceFunc([this] { _advance(); });
+            overlay->setSettingClosedFunc([this] { updateTextOpacityByGameManager(); });
         }
         return true;
     }
@@ -679,7 +682,9 @@ void GameMain::_afterStoryComplete(int rubies) {
 }
 
 void GameMain::_afterRubyAnnouncement() {
-    if (!managersRunning()) {
+    // A scene switch takes the notice away after this screen: what follows it would open over
+    // the next scene.
+    if (!managersRunning() || !isRunning()) {
         return;
     }
     GameManager* story = game();
@@ -709,7 +714,8 @@ void GameMain::_openStoryEnd() {
 }
 
 void GameMain::_afterStoryEnd() {
-    if (!managersRunning()) {
+    // As after the notice: a dialog that leaves with the scene leaves nothing to do here.
+    if (!managersRunning() || !isRunning()) {
         return;
     }
     // The dialog may have opened another chapter (its first page brings the title card) or
@@ -738,9 +744,9 @@ void GameMain::_completeEpisode() {
                 self->_finishStory();
                 return;
             }
-            const MasterDataManager* master = MasterDataManager::getInstance();
+            const GameManager* story = game();
             const std::string message =
-                master != nullptr ? master->i18n("MS_REVIEW_RECOMMEND") : "MS_REVIEW_RECOMMEND";
+                story != nullptr ? story->getMessage("MS_REVIEW_RECOMMEND") : "MS_REVIEW_RECOMMEND";
             SceneManager::s_pInstance->openTwoButtonPopup(
                 "", message.c_str(),
                 [self, url] {
