@@ -65,10 +65,10 @@ TEST(DesktopEditionTest, OptionsAnswerOrRefuseWithoutStartingTheGame) {
 TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     kestro_test::TempDirectory home;
     const std::string script = home.path() + "title.txt";
-    // The first login's bonus is shown once the server answered; its OK button closes it.
+    // The day's bonus is shown in its dialog once the server answered; its button closes it.
     std::ofstream(script) << "# first launch\n"
                              "wait 3\n"
-                             "tap 320 428   # the bonus popup's OK\n"
+                             "tap 320 358   # the login-bonus dialog's close\n"
                              "wait 1\n"
                              "key escape    # closes the announcement over the title\n"
                              "wait 1\n"

@@ -5,6 +5,7 @@
 // dispatcher.
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,7 @@
 #include "shop/AdManager.h"
 #include "shop/KRPurchaseManager.h"
 #include "shop/KRTapjoyManager.h"
+#include "shop/LoginBonus.h"
 #include "story/GameManager.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/framework/GraphicsTestSupport.h"
@@ -55,6 +57,8 @@ const engine::Vec2 kOutsideAnnouncement{320, 150};
 // The message popup's confirm button, alone and beside the cancel button.
 const engine::Vec2 kPopupConfirm{320, 428};
 const engine::Vec2 kPopupConfirmOfTwo{190, 428};
+// The login-bonus dialog's close button.
+const engine::Vec2 kLoginBonusClose{320, 358};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -120,6 +124,14 @@ protected:
         }
         return messages;
     }
+    static LoginBonus* loginBonus() {
+        for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+            if (auto* dialog = dynamic_cast<LoginBonus*>(child)) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
     // Confirms every message popup on screen, topmost first.
     static void confirmPopups() {
         for (int left = 5; left > 0 && !popupMessages().empty(); --left) {
@@ -128,6 +140,13 @@ protected:
             step(40);
         }
         EXPECT_TRUE(popupMessages().empty());
+    }
+    // The day's first login shows its bonus in a dialog; its close button closes it.
+    static void closeLoginBonus() {
+        ASSERT_TRUE(runUntil([] { return loginBonus() != nullptr; }));
+        step(40);  // its opening animation
+        tap(kLoginBonusClose);
+        ASSERT_TRUE(runUntil([] { return loginBonus() == nullptr; }));
     }
     // The title opens the announcement over itself; a touch outside the panel closes it.
     static void closeAnnouncement() {
@@ -222,7 +241,37 @@ TEST_F(LaunchTest, TheTitleLogsInOnTheServerAndATapOpensTheMainMenu) {
         runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
     EXPECT_TRUE(ApiManager::getInstance()->isAuthSuccess());
     EXPECT_FALSE(mainMenuBegan());
-    confirmPopups();  // the first login's bonus
+    // The day's first launch: its bonus comes with the login-bonus dialog (and its video), not
+    // as a message, and the title waits until the dialog is closed.
+    ASSERT_NE(loginBonus(), nullptr);
+    EXPECT_TRUE(popupMessages().empty());
+    step(40);  // its opening animation
+    tap(kTitleTap);
+    step(3);
+    EXPECT_FALSE(mainMenuBegan());
+    tap(kLoginBonusClose);
+    ASSERT_TRUE(runUntil([] { return loginBonus() == nullptr; }));
+    EXPECT_TRUE(ApiManager::getInstance()->isLoginToday());
+    closeAnnouncement();
+    tap(kTitleTap);
+    step(3);
+    EXPECT_TRUE(mainMenuBegan());
+}
+
+// A launch later on a day whose bonus the game has shown logs in the plain way: no dialog, and
+// a bonus the server still grants (another device, another time zone) comes as a message.
+TEST_F(LaunchTest, ALaterLaunchOfTheDayLogsInWithoutTheBonusDialog) {
+    ServerProcess server(true, serverArguments());
+    ASSERT_TRUE(server.running());
+    engine::KeyValueStore::getInstance()->setIntegerForKey("LAST_LOGIN_TIME",
+                                                           static_cast<int>(std::time(nullptr)));
+    launch(server.url(""), server.bannerUrl(""));
+    installMainMenu();
+    ASSERT_TRUE(
+        runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
+    EXPECT_EQ(loginBonus(), nullptr);
+    EXPECT_EQ(popupMessages().size(), 1u);
+    confirmPopups();
     closeAnnouncement();
     tap(kTitleTap);
     step(3);
@@ -237,7 +286,9 @@ TEST_F(LaunchTest, WithoutAMainMenuTheHandOverSaysSoAndTheTitleStays) {
     GameManager::getInstance()->setMainMenuSceneFactory(nullptr);
     ASSERT_TRUE(
         runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
-    confirmPopups();
+    step(40);
+    tap(kLoginBonusClose);
+    ASSERT_TRUE(runUntil([] { return loginBonus() == nullptr; }));
     closeAnnouncement();
     engine::LogCapture log;
     tap(kTitleTap);
@@ -416,7 +467,7 @@ TEST_P(BadStartTest, TheGameStartsSaysWhatItFoundAndKeepsTheFile) {
     // The server's status replaced whatever the device had lost: the welcome rubies and the
     // first login's bonus.
     EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getRubyNum(), 10 + 5);
-    confirmPopups();  // the first login's bonus
+    closeLoginBonus();
     closeAnnouncement();
     TutorialManager::getInstance()->setFlags(1);
     tap(kTitleTap);
@@ -515,7 +566,7 @@ TEST_F(LaunchTest, GarbageLoginAnswersAreRetriedUntilTheLoginSucceeds) {
     EXPECT_NE(server.state().find("\"faults\":0"), std::string::npos) << server.state();
     // The status is the server's, not anything read from the garbage.
     EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getRubyNum(), 10 + 5);
-    confirmPopups();  // the first login's bonus
+    closeLoginBonus();
     closeAnnouncement();
     tap(kTitleTap);
     step(3);

@@ -135,7 +135,7 @@ TEST(WholeGame, FromTheFirstLaunchToTheSecondStart) {
     Outcome run = play(home.path(),
                        "wait 3\n"
                        "shot 01_first_launch\n"
-                       "tap 320 428   # the bonus: OK\n"
+                       "tap 320 358   # the login bonus: Close\n"
                        "wait 1\n"
                        "tap 320 150   # beside the announcement: it closes\n"
                        "wait 1\n"
