@@ -28,6 +28,7 @@
 #include "engine/scene/Director.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/ui/EditBox.h"
 #include "framework/KRButton.h"
 #include "framework/KRSceneManager.h"
 #include "platform/DesktopPlatform.h"
@@ -325,9 +326,29 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             stepHeadless(shell);
             dispatcher->handleTouchesEnded({0}, {point});
             stepHeadless(shell);
+        } else if (command == "type") {
+            // The rest of the line, as one text event of the keyboard, into the text field a
+            // tap has focused.
+            std::string text;
+            std::getline(words, text);
+            text.erase(0, text.find_first_not_of(' '));
+            if (text.empty()) {
+                return fail("type takes the text to type");
+            }
+            if (!engine::EditBox::insertText(text)) {
+                return fail("no text field takes typing: tap one first");
+            }
+            stepHeadless(shell);
         } else if (command == "key") {
             std::string name;
             words >> name;
+            if (name == "backspace") {
+                if (!engine::EditBox::deleteBackward()) {
+                    return fail("no text field takes typing: tap one first");
+                }
+                stepHeadless(shell);
+                continue;
+            }
             using Key = engine::EventKeyboard::KeyCode;
             static const std::pair<const char*, Key> kKeys[] = {{"space", Key::Space},
                                                                 {"enter", Key::Enter},
@@ -346,7 +367,8 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             }
             if (code == Key::Unknown) {
                 return fail(
-                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup or wheeldown");
+                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup, wheeldown "
+                    "or backspace");
             }
             engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
             dispatcher->handleKeyPressed(code);
@@ -367,7 +389,7 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             }
             engine::logInfo(kArea, "screenshot %s%s", shots.c_str(), name.c_str());
         } else {
-            return fail("unknown command (wait, tap, key, shot)");
+            return fail("unknown command (wait, tap, type, key, shot)");
         }
     }
     return 0;

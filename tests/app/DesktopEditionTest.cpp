@@ -84,10 +84,43 @@ TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     }
 
     // A script with a mistake names its line and stops with a failure.
-    std::ofstream(script) << "wait 0.1\njump 3\n";
-    run = runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'", home.path());
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.output.find("title.txt:2: unknown command"), std::string::npos) << run.output;
+    struct Mistake {
+        const char* script;
+        const char* message;
+    };
+    for (const Mistake& mistake :
+         {Mistake{"wait 0.1\njump 3\n", "title.txt:2: unknown command"},
+          Mistake{"type Mio\n", "title.txt:1: no text field takes typing"},
+          Mistake{"wait 0\nkey backspace\n", "title.txt:2: no text field takes typing"}}) {
+        std::ofstream(script) << mistake.script;
+        run = runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'",
+                         home.path());
+        EXPECT_EQ(run.status, 2) << mistake.script;
+        EXPECT_NE(run.output.find(mistake.message), std::string::npos) << run.output;
+    }
+}
+
+TEST(DesktopEditionTest, AHeadlessScriptTypesTheHeroinesNameOnTheFirstStart) {
+    kestro_test::TempDirectory home;
+    const std::string script = home.path() + "name.txt";
+    // The proposed first name has three characters; the player types another.
+    std::ofstream(script) << "wait 3\n"
+                             "tap 320 428   # the bonus popup's OK\n"
+                             "wait 1\n"
+                             "tap 320 300   # the title\n"
+                             "wait 3\n"
+                             "tap 320 575   # the first-name field\n"
+                             "key backspace\nkey backspace\nkey backspace\n"
+                             "type \xE3\x83\x9F\xE3\x82\xAA\n"
+                             "tap button=2  # start\n"
+                             "wait 3\n";
+    const Outcome run =
+        runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'", home.path());
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The name went into the player's status, kept in the data folder.
+    std::ifstream stored(home.path() + "kestro/settings.kv", std::ios::binary);
+    const std::string settings((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("\xE3\x83\x9F\xE3\x82\xAA"), std::string::npos);
 }
 
 }  // namespace
