@@ -67,7 +67,6 @@ void KRSoundManager::_clear() {
     m_seVolume = 1.0f;
     m_masterVolume = 1.0f;
     m_bgmFileName.clear();
-    m_lastSEFileName.clear();
     m_bgmLoop = false;
     m_bgmFadeDuration = 0.0f;
     m_bgmStep = 0;
@@ -115,7 +114,6 @@ void KRSoundManager::bgmPlay(const char* file, bool loop, float fadeDuration, fl
 
 void KRSoundManager::bgmStop(float fadeDuration) {
     m_bgmFileName.clear();
-    m_lastSEFileName.clear();
     m_bgmLoop = false;
     m_bgmStep = kStepFadeOut;
     m_bgmMode = kModeStop;
@@ -131,7 +129,7 @@ void KRSoundManager::sePlay(const char* file, bool loop, float gain) {
     if (file == nullptr) {
         return;
     }
-    m_lastSEFileName = file;
+    m_seFileName = file;
     audio()->playEffect(file, loop, 1.0f, 0.0f, gain);
 }
 

@@ -45,7 +45,7 @@ protected:
         MenuScreenTest::TearDown();
     }
 
-    static std::string lastSound() { return kestro::KRSoundManager::s_pInstance->getLastSEFileName(); }
+    static std::string lastSound() { return kestro::KRSoundManager::s_pInstance->getSEFileName(); }
     static std::vector<std::string> trackedEvents() {
         auto* wall = dynamic_cast<DesktopOfferWall*>(KROfferWallSdk::getInstance());
         return wall ? wall->getTrackedEvents() : std::vector<std::string>();
