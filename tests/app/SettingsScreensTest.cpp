@@ -45,6 +45,10 @@ protected:
         MenuScreenTest::TearDown();
     }
 
+    static engine::Node* frontScreen() {
+        const auto& shown = kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren();
+        return shown.empty() ? nullptr : shown.front();
+    }
     static std::string lastSound() { return kestro::KRSoundManager::s_pInstance->getSEFileName(); }
     static std::vector<std::string> trackedEvents() {
         auto* wall = dynamic_cast<DesktopOfferWall*>(KROfferWallSdk::getInstance());
@@ -55,7 +59,7 @@ protected:
     NameSetting* firstStart() {
         TutorialManager::getInstance()->setFlags(0);
         SceneManager::s_pInstance->replaceScene(MainMenuScene::create());
-        step(8);
+        runUntil([] { return screen<NameSetting>() != nullptr; }, 3);
         return screen<NameSetting>();
     }
 
@@ -121,20 +125,24 @@ TEST_F(SettingsScreensTest, SettingsButtonsLeadWhereTheirIdSays) {
             button(settings, SettingsUI::kNameSetting)->setButtonId(9);
         }
 
+        // Held, so that its place cannot be taken by the screen that replaces it.
+        const engine::RefPtr<SettingsUI> keep(settings);
+        const bool shipped =
+            c.layout != nullptr &&
+            engine::FileUtils::getInstance()->isFileExist(
+                engine::FileUtils::getInstance()->fullPathForFilename(std::string("ccbi_files/") + c.layout));
         engine::LogCapture logged;
         tapButton(settings, c.id);
-        step(2);
+        if (shipped) {
+            EXPECT_TRUE(runUntil([settings] { return frontScreen() != settings; }, 3));
+        } else {
+            step(4);
+        }
         EXPECT_EQ(lastSound(), c.sound);
-        engine::Node* shown = kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren().empty()
-                                  ? nullptr
-                                  : kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren().front();
         if (c.layout == nullptr) {
-            EXPECT_EQ(shown, settings);
-        } else if (engine::FileUtils::getInstance()->isFileExist(
-                       engine::FileUtils::getInstance()->fullPathForFilename(std::string("ccbi_files/") +
-                                                                             c.layout))) {
-            EXPECT_NE(shown, settings);
-            EXPECT_NE(shown, nullptr);
+            EXPECT_EQ(frontScreen(), settings);
+        } else if (shipped) {
+            EXPECT_NE(frontScreen(), nullptr);
         } else {
             // A screen this build does not ship yet: asked for, nothing shown.
             EXPECT_TRUE(logged.contains(c.layout)) << logged.text();
@@ -283,8 +291,7 @@ TEST_F(SettingsScreensTest, StartSendsTheNamesAndOpensThePrologueOnTheServer) {
 
     // The story's end callback (a quit from the story) leads to a plain main menu.
     GameManager::getInstance()->exitGame();
-    step(8);
-    EXPECT_NE(screen<MainMenuUI>(), nullptr);
+    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 3));
 }
 
 TEST_F(SettingsScreensTest, StartFailuresUnlockAndATapTriesAgain) {
@@ -344,7 +351,7 @@ TEST_F(SettingsScreensTest, FromTheSettingsTheStoredNamesAndOnlyBackWhichAlwaysR
         ASSERT_NE(settings, nullptr);
         const std::string storedFirst = status()->getFirstName();
         tapButton(settings, SettingsUI::kNameSetting);
-        step(2);
+        ASSERT_TRUE(runUntil([] { return screen<NameSetting>() != nullptr; }, 3));
         NameSetting* entry = screen<NameSetting>();
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getFirstNameField()->getText(), storedFirst);
