@@ -111,6 +111,10 @@ void KRButton::setActive(bool active, bool gray) {
     _applyGray(gray);
 }
 
+bool KRButton::isGray() const {
+    return m_activeState == kInactiveGray;
+}
+
 void KRButton::_applyGray(bool gray) {
     engine::GLProgramCache* cache = engine::GLProgramCache::getInstance();
     engine::GLProgram* program =
@@ -167,13 +171,23 @@ void KRButton::_onTouchEnded(engine::Touch* touch, engine::Event* event) {
     if (!inside || m_listener == nullptr) {
         return;
     }
-    if (m_listener->onTap(this, touch)) {
+    if (tap(touch)) {
         return;  // the screen may have removed this button
     }
-    m_listener->onTapEnd(this, touch);
     if (m_block != 0) {
         event->stopPropagation();
     }
+}
+
+bool KRButton::tap(engine::Touch* touch) {
+    if (m_listener == nullptr) {
+        return false;
+    }
+    if (m_listener->onTap(this, touch)) {
+        return true;
+    }
+    m_listener->onTapEnd(this, touch);
+    return false;
 }
 
 void KRButton::_onTouchCancelled(engine::Touch* touch, engine::Event* event) {

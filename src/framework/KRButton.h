@@ -50,9 +50,16 @@ public:
     // `gray` draws an inactive button's sprites in grey.
     void setActive(bool active, bool gray);
     bool isActive() const { return m_activeState == 0; }
+    // Inactive and drawn in grey.
+    bool isGray() const;
     bool isRecursiveVisible() const;
     // Whether a touch that began on the button is currently inside it.
     bool isPressed() const { return m_pressed; }
+    // Reports a tap as a touch that began and ended inside the button does: the listener's onTap,
+    // then its onTapEnd when onTap left the tap unhandled. `touch` is null when a key stands in
+    // for the finger. Returns whether onTap handled it (the screen may have removed the button);
+    // false without a listener.
+    bool tap(engine::Touch* touch);
 
     bool onRegisterCustomProperty(engine::Ref* target, const char* name,
                                   const engine::LayoutValue& value) override;

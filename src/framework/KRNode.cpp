@@ -36,6 +36,10 @@ void KRNode::_clear() {
 
 void KRNode::_destroy() {}
 
+int KRNode::getBackButtonId() const {
+    return 0;
+}
+
 void KRNode::onStart() {}
 
 void KRNode::onEnd() {}

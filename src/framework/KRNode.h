@@ -50,6 +50,11 @@ public:
     int getOpenAnimationType() const { return m_openAnimationType; }
     int getCloseAnimationType() const { return m_closeAnimationType; }
 
+    // The id of the button that the back key presses (Escape on the desktop, standing in for the
+    // phone's back key), with this node as its listener; 0 (the default) for none. See
+    // KRUIManager::pressBackKey.
+    virtual int getBackButtonId() const;
+
     // Called when the node has entered the stage, after its per-frame update is scheduled.
     virtual void onStart();
     // Called first when the node leaves the stage.

@@ -67,6 +67,7 @@ void KRSoundManager::_clear() {
     m_seVolume = 1.0f;
     m_masterVolume = 1.0f;
     m_bgmFileName.clear();
+    m_lastSEFileName.clear();
     m_bgmLoop = false;
     m_bgmFadeDuration = 0.0f;
     m_bgmStep = 0;
@@ -114,6 +115,7 @@ void KRSoundManager::bgmPlay(const char* file, bool loop, float fadeDuration, fl
 
 void KRSoundManager::bgmStop(float fadeDuration) {
     m_bgmFileName.clear();
+    m_lastSEFileName.clear();
     m_bgmLoop = false;
     m_bgmStep = kStepFadeOut;
     m_bgmMode = kModeStop;
@@ -129,7 +131,7 @@ void KRSoundManager::sePlay(const char* file, bool loop, float gain) {
     if (file == nullptr) {
         return;
     }
-    m_seFileName = file;
+    m_lastSEFileName = file;
     audio()->playEffect(file, loop, 1.0f, 0.0f, gain);
 }
 

@@ -44,8 +44,8 @@ public:
     // Plays an effect at the effects volume times the master volume (or at `gain`), pitch 1, pan 0.
     void sePlay(const char* file, bool loop);
     void sePlay(const char* file, bool loop, float gain);
-    // The file of the latest effect asked for; empty before the first.
-    const std::string& getSEFileName() const { return m_seFileName; }
+    // The file of the effect started last (empty before the first).
+    const std::string& getLastSEFileName() const { return m_lastSEFileName; }
     // Fades every effect out over `fadeDuration` seconds, stops them, puts the effects volume
     // back to the one set by setSEVolume and calls `callback` (which replaces one still pending).
     void seStop(float fadeDuration, const std::function<void()>& callback);
@@ -82,7 +82,7 @@ private:
     float m_seVolume;
     float m_masterVolume;
     std::string m_bgmFileName;
-    std::string m_seFileName;
+    std::string m_lastSEFileName;
     bool m_bgmLoop;
     float m_bgmFadeDuration;
     int m_bgmStep;

@@ -53,28 +53,34 @@ void KRTouchProtect::onTouchesEnded(const std::vector<engine::Touch*>&, engine::
 }
 
 void KRTouchProtect::_closeOnOutsideTouch(engine::Event* event) {
+    if (closeRelationalNode()) {
+        event->stopPropagation();
+    }
+}
+
+bool KRTouchProtect::closeRelationalNode() {
     if (m_relationalNode == nullptr) {
-        return;
+        return false;
     }
     // The guarded dialog is not owned: make sure it is still beside the guard before using it.
     const engine::Node* parent = getParent();
     if (parent == nullptr) {
-        return;
+        return false;
     }
     const auto& siblings = parent->getChildren();
     if (std::find(siblings.begin(), siblings.end(), m_relationalNode) == siblings.end()) {
         m_relationalNode = nullptr;
-        return;
+        return false;
     }
     if (!m_relationalNode->isOutSideTouchClose()) {
-        return;
+        return false;
     }
     KRNode* node = m_relationalNode;
     m_relationalNode = nullptr;
     if (KRUIManager::s_pInstance != nullptr) {
         KRUIManager::s_pInstance->endDialog(node, nullptr);
     }
-    event->stopPropagation();
+    return true;
 }
 
 }  // namespace kestro

@@ -21,6 +21,9 @@ public:
     // backgroundType is 1.
     void setRelatioinalNode(KRNode* node);
     KRNode* getRelationalNode() const { return m_relationalNode; }
+    // Closes the guarded dialog as a touch outside it does, when it closes that way: true when a
+    // close was started.
+    bool closeRelationalNode();
     // Adds the dimming layer when `type` is 1 and there is none yet; other values do nothing.
     void _setBackgroundType(int type);
 

@@ -12,7 +12,11 @@
 #include "engine/actions/Sequence.h"
 #include "engine/actions/Spawn.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
+#include "framework/KRButton.h"
 #include "framework/KRNode.h"
 #include "framework/KRResourceManager.h"
 #include "framework/KRTouchProtect.h"
@@ -30,6 +34,39 @@ constexpr float kCloseScale = 0.8f;
 constexpr float kCloseSeconds = 0.1f;
 // A close without animation still waits for the next frame, outside the caller's call stack.
 constexpr float kNextFrameSeconds = 0.001f;
+// Heard before every scene-graph listener, so that a dialog the back key closes is not also
+// acted on by the screen beneath it.
+constexpr int kBackKeyPriority = -1;
+
+// The back button of `owner`: a visible, active button with its id that reports to `owner`
+// (a nested part's button with the same id belongs to that part).
+KRButton* findBackButton(engine::Node* node, KRNode* owner, int id) {
+    if (auto* button = dynamic_cast<KRButton*>(node)) {
+        if (button->getButtonId() == id &&
+            button->getListener() == dynamic_cast<KRButton::Listener*>(owner) && button->isActive() &&
+            button->isRecursiveVisible()) {
+            return button;
+        }
+    }
+    for (engine::Node* child : node->getChildren()) {
+        if (KRButton* found = findBackButton(child, owner, id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Taps the back button of `node`; false when it has none that can be tapped now.
+bool tapBackButton(KRNode* node) {
+    const int id = node->getBackButtonId();
+    KRButton* button = id != 0 ? findBackButton(node, node, id) : nullptr;
+    if (button == nullptr) {
+        return false;
+    }
+    engine::RefPtr<KRNode> keep(node);  // the tap may take the node off the stage
+    button->tap(nullptr);
+    return true;
+}
 
 }  // namespace
 
@@ -72,10 +109,31 @@ bool KRUIManager::_init(engine::Node* parent) {
     if (parent != nullptr) {
         parent->addChild(m_uiRoot, 1, tag);
     }
+    _listenToBackKey();
     return true;
 }
 
+void KRUIManager::_listenToBackKey() {
+    m_keyListener.reset(engine::EventListenerKeyboard::create());
+    if (!m_keyListener) {
+        return;
+    }
+    m_keyListener->onKeyPressed = [](engine::EventKeyboard::KeyCode code, engine::Event* event) {
+        if (code == engine::EventKeyboard::KeyCode::Escape && s_pInstance != nullptr &&
+            s_pInstance->pressBackKey()) {
+            event->stopPropagation();
+        }
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(
+        m_keyListener.get(), kBackKeyPriority);
+}
+
 KRUIManager::~KRUIManager() {
+    if (m_keyListener) {
+        if (engine::Director* director = engine::Director::getInstanceIfExists()) {
+            director->getEventDispatcher()->removeEventListener(m_keyListener.get());
+        }
+    }
     if (m_uiRoot == nullptr) {
         return;
     }
@@ -89,6 +147,31 @@ KRUIManager::~KRUIManager() {
 
 KRTouchProtect* KRUIManager::_getGuard() const {
     return dynamic_cast<KRTouchProtect*>(m_dialogLayer->getChildByTag(kGuardTag));
+}
+
+bool KRUIManager::pressBackKey() {
+    engine::Node* top = nullptr;
+    for (engine::Node* child : m_dialogLayer->getChildren()) {
+        // Children are in drawing order: the last of the highest z-order is on top.
+        if (child->getTag() != kGuardTag &&
+            (top == nullptr || child->getLocalZOrder() >= top->getLocalZOrder())) {
+            top = child;
+        }
+    }
+    if (top != nullptr) {
+        auto* dialog = dynamic_cast<KRNode*>(top);
+        if (dialog == nullptr || dialog->isLocked()) {
+            return false;
+        }
+        if (tapBackButton(dialog)) {
+            return true;
+        }
+        KRTouchProtect* guard = _getGuard();
+        return guard != nullptr && guard->getRelationalNode() == dialog && guard->closeRelationalNode();
+    }
+    const auto& screens = m_gameLayer->getChildren();
+    auto* screen = screens.empty() ? nullptr : dynamic_cast<KRNode*>(screens.back());
+    return screen != nullptr && !screen->isLocked() && tapBackButton(screen);
 }
 
 void KRUIManager::beginDialog(KRNode* node) {

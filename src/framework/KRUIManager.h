@@ -2,7 +2,10 @@
 
 #include <functional>
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
+class EventListenerKeyboard;
 class Layer;
 class Node;
 }  // namespace engine
@@ -22,6 +25,9 @@ class KRTouchProtect;
 // animation, closing a shrink-and-fade-out (per the dialog's presentation flags). One callback of
 // the latest endDialog is pending at a time: a later endDialog replaces it, and it runs once,
 // when the next close finishes.
+//
+// It also answers the back key (Escape on the desktop, where it stands in for the phone's back
+// key) before the screens' own key listeners hear it: see pressBackKey.
 //
 // Not a node; reached through s_pInstance. Main thread only.
 class KRUIManager {
@@ -56,6 +62,16 @@ public:
     // Closes `node` and, once it is gone, opens the layout `name` as a dialog.
     void replaceDialog(KRNode* node, const char* name);
 
+    // What the back key does. With dialogs open, only the topmost one is asked: its back button
+    // (KRNode::getBackButtonId, visible and active, with the dialog as listener) is tapped, or
+    // else a dialog that closes on an outside touch is closed that way; a dialog that does
+    // neither (or is locked) keeps the key from the dialogs and the screen beneath it. Without
+    // dialogs, the back button of the current full screen is tapped unless the screen is locked.
+    // A tap goes through KRButton::tap, the path of a finger's tap. Returns whether something was
+    // pressed or closed; when not, the key goes on to the screens' own key listeners (the story
+    // overlay opens and closes its settings with it).
+    bool pressBackKey();
+
     KRUIManager(const KRUIManager&) = delete;
     KRUIManager& operator=(const KRUIManager&) = delete;
 
@@ -67,11 +83,13 @@ private:
     // pending callback.
     void _endDialog(KRNode* node);
     KRTouchProtect* _getGuard() const;
+    void _listenToBackKey();
 
     engine::Node* m_uiRoot = nullptr;
     engine::Layer* m_gameLayer = nullptr;
     engine::Layer* m_dialogLayer = nullptr;
     std::function<void()> m_endDialogCallback;
+    engine::RefPtr<engine::EventListenerKeyboard> m_keyListener;
 };
 
 }  // namespace kestro

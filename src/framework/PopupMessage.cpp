@@ -129,6 +129,10 @@ void PopupMessage::setButtonState(int state) {
     m_result = oneButton ? kConfirm : kCancel;
 }
 
+int PopupMessage::getBackButtonId() const {
+    return kCancel;
+}
+
 bool PopupMessage::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked()) {
         return true;

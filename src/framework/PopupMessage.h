@@ -38,6 +38,8 @@ public:
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    // The cancel button; a one-button popup has none showing and closes as on an outside touch.
+    int getBackButtonId() const override;
     void onStart() override;
     void onEnd() override;
     void update(float dt) override;

@@ -1,12 +1,16 @@
 #include "framework/SceneManager.h"
 
+#include <algorithm>
+#include <cassert>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/Loading.h"
 #include "app/LogoUI.h"
 #include "app/TitleUI.h"
 #include "engine/base/Log.h"
+#include "engine/layout/ControlLoader.h"
 #include "engine/layout/NodeLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/scene/Layer.h"
@@ -17,14 +21,18 @@
 #include "framework/KRTransitionLoader_internal.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "menu/AnnounceUI.h"
 #include "menu/CharacterDetailUI.h"
 #include "menu/CharacterSelectUI.h"
+#include "menu/CopyRight.h"
 #include "menu/EpisodeMenu.h"
+#include "menu/HowToPlay.h"
 #include "menu/LastEpisode.h"
 #include "menu/MainMenuUI.h"
 #include "menu/NameSetting.h"
 #include "menu/SaveMenu.h"
 #include "menu/SettingsUI.h"
+#include "menu/TextSizeSetting.h"
 #include "shop/ConsumeRubyUI.h"
 #include "shop/ConsumeTicket.h"
 #include "shop/ExchangeMenu.h"
@@ -72,9 +80,36 @@ void reportWrongRoot(const engine::Node* root, const char* layout, const char* e
     }
 }
 
+std::vector<std::string>& registeredLoaderNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+// The shared loader library as the registry fills it: each registration is passed on and its
+// class name remembered, in order.
+class RecordingLibrary {
+public:
+    explicit RecordingLibrary(engine::NodeLoaderLibrary* library) : m_library(library) {
+        registeredLoaderNames().clear();
+    }
+    void registerNodeLoader(const char* className, engine::NodeLoader* loader) {
+        std::vector<std::string>& names = registeredLoaderNames();
+        assert(std::find(names.begin(), names.end(), className) == names.end() && "registered twice");
+        names.emplace_back(className);
+        m_library->registerNodeLoader(className, loader);
+    }
+
+private:
+    engine::NodeLoaderLibrary* m_library;
+};
+
 }  // namespace
 
 SceneManager* SceneManager::s_pInstance = nullptr;
+
+const std::vector<std::string>& SceneManager::getRegisteredLoaderNames() {
+    return registeredLoaderNames();
+}
 
 bool SceneManager::create() {
     return SingletonLifecycle<SceneManager>::create(s_pInstance);
@@ -97,9 +132,8 @@ void SceneManager::_finalize() {
 }
 
 void SceneManager::_registerLoaders() {
-    // Layouts that use the engine's slider class, "CCControlSlider", keep the engine's loader: it
-    // sets the background, progress and thumb frames and lays the slider out again after each.
-    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
+    RecordingLibrary registry(engine::NodeLoaderLibrary::getInstance());
+    RecordingLibrary* library = &registry;
     library->registerNodeLoader("KRButton", engine::GenericNodeLoader<kestro::KRButton>::create());
     library->registerNodeLoader("KRSlider", engine::GenericNodeLoader<kestro::KRSlider>::create());
     library->registerNodeLoader("TitleUI", engine::GenericNodeLoader<TitleUI>::create());
@@ -108,6 +142,8 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("SettingsUI", engine::GenericNodeLoader<SettingsUI>::create());
     library->registerNodeLoader("CharacterSelectUI", engine::GenericNodeLoader<CharacterSelectUI>::create());
     library->registerNodeLoader("CharacterDetailUI", engine::GenericNodeLoader<CharacterDetailUI>::create());
+    library->registerNodeLoader("CopyRight", engine::GenericNodeLoader<CopyRight>::create());
+    library->registerNodeLoader("HowToPlay", engine::GenericNodeLoader<HowToPlay>::create());
     library->registerNodeLoader("Loading", engine::GenericNodeLoader<Loading>::create());
     library->registerNodeLoader("LogoUI", engine::GenericNodeLoader<LogoUI>::create());
     library->registerNodeLoader("LoginBonus", engine::GenericNodeLoader<LoginBonus>::create());
@@ -118,6 +154,7 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("GameMain", engine::GenericNodeLoader<GameMain>::create());
     library->registerNodeLoader("GetRubyUI", engine::GenericNodeLoader<GetRubyUI>::create());
     library->registerNodeLoader("GameText", engine::GenericNodeLoader<GameText>::create());
+    library->registerNodeLoader("AnnounceUI", engine::GenericNodeLoader<AnnounceUI>::create());
     library->registerNodeLoader("EndingTitle", engine::GenericNodeLoader<EndingTitle>::create());
     library->registerNodeLoader("EpisodeTitle", engine::GenericNodeLoader<EpisodeTitle>::create());
     library->registerNodeLoader("ShopUI", engine::GenericNodeLoader<ShopUI>::create());
@@ -136,9 +173,13 @@ void SceneManager::_registerLoaders() {
     library->registerNodeLoader("GameSetting", engine::GenericNodeLoader<GameSetting>::create());
     library->registerNodeLoader("Character", engine::GenericNodeLoader<Character>::create());
     library->registerNodeLoader("StillDisplay", engine::GenericNodeLoader<StillDisplay>::create());
+    library->registerNodeLoader("TextSizeSetting", engine::GenericNodeLoader<TextSizeSetting>::create());
     library->registerNodeLoader("TicketMenu", engine::GenericNodeLoader<TicketMenu>::create());
     library->registerNodeLoader("ExchangeMenu", engine::GenericNodeLoader<ExchangeMenu>::create());
     library->registerNodeLoader("ConsumeTicket", engine::GenericNodeLoader<ConsumeTicket>::create());
+    // The engine's slider under its own class name: its loader sets the background, progress and
+    // thumb frames and lays the slider out again after each.
+    library->registerNodeLoader("CCControlSlider", engine::ControlSliderLoader::create());
     library->registerNodeLoader("LabelAttributedBMFont", LabelAttributedBMFontLoader::create());
     library->registerNodeLoader("KRTransition", kestro::KRTransitionLoader::create());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "data/SingletonLifecycle.h"
 
@@ -16,7 +18,8 @@ class KRScene;
 // a layout loader for every layout class with the engine's shared loader library. Switching the
 // logical scene and replacing the content of the game layer (the current full screen) or of the
 // dialog layer take effect two frames later (see kestro::KRSceneManager); the standard message
-// popups and the ruby confirmation are opened here. It holds no state of its own.
+// popups and the ruby confirmation are opened here. It holds no state of its own beyond the
+// names of the classes it registered.
 //
 // Layouts are read through KRResourceManager from "ccbi_files/" and must have been loaded into
 // its cache. A layout that builds nothing, or whose root is not of the class an operation
@@ -54,6 +57,10 @@ public:
     // The message is shown as given (already localised).
     void openConsumeRuby(const char* message, int rubies, std::function<void()> first,
                          std::function<void()> second);
+
+    // The class names this manager registered with the loader library, in registration order
+    // (empty before the first creation).
+    static const std::vector<std::string>& getRegisteredLoaderNames();
 
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;

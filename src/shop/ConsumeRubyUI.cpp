@@ -90,6 +90,10 @@ void ConsumeRubyUI::update(float dt) {
     }
 }
 
+int ConsumeRubyUI::getBackButtonId() const {
+    return kCancel;
+}
+
 bool ConsumeRubyUI::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked()) {
         return true;

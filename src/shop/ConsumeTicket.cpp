@@ -97,6 +97,10 @@ void ConsumeTicket::_updateButtons() {
     shop_support::setButtonsActive(m_buttons, kSpend, held >= 1, true);
 }
 
+int ConsumeTicket::getBackButtonId() const {
+    return kCancel;
+}
+
 bool ConsumeTicket::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked()) {
         return true;

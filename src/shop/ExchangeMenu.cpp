@@ -97,6 +97,10 @@ void ExchangeMenu::_drawPoint() {
     shop_support::setButtonsActive(m_buttons, kEndingTicket, held >= pointsOf(kEndingTicketPrice), true);
 }
 
+int ExchangeMenu::getBackButtonId() const {
+    return kClose;
+}
+
 bool ExchangeMenu::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked()) {
         return true;

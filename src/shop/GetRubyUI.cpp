@@ -83,6 +83,10 @@ void GetRubyUI::_refreshRubies() {
     }
 }
 
+int GetRubyUI::getBackButtonId() const {
+    return kCloseId;
+}
+
 bool GetRubyUI::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked() || button == nullptr || button->getButtonId() != kCloseId) {
         return true;

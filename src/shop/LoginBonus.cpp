@@ -93,6 +93,10 @@ void LoginBonus::_updateButtons() {
     }
 }
 
+int LoginBonus::getBackButtonId() const {
+    return kClose;
+}
+
 bool LoginBonus::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked() || button == nullptr) {
         return true;

@@ -88,6 +88,10 @@ void PointGetSelect::_updateLabels() {
     }
 }
 
+int PointGetSelect::getBackButtonId() const {
+    return kClose;
+}
+
 bool PointGetSelect::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked() || button == nullptr) {
         return true;

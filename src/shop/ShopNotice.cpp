@@ -29,6 +29,10 @@ bool ShopNotice::onRegisterVariable(engine::Ref* target, const char* name, engin
     return true;
 }
 
+int ShopNotice::getBackButtonId() const {
+    return kClose;
+}
+
 bool ShopNotice::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked()) {
         return true;

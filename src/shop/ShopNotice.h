@@ -16,6 +16,7 @@ class ShopNotice : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    int getBackButtonId() const override;
 
 protected:
     explicit ShopNotice(int shopTab);

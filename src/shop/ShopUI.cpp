@@ -171,6 +171,10 @@ void ShopUI::update(float dt) {
     }
 }
 
+int ShopUI::getBackButtonId() const {
+    return kClose;
+}
+
 bool ShopUI::onTap(kestro::KRButton* button, engine::Touch*) {
     if (isLocked()) {
         return true;

@@ -46,6 +46,7 @@ public:
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    int getBackButtonId() const override;
     void onStart() override;
     void update(float dt) override;
     // The scroll bar moved (only the value-changed event counts): the list follows it.

@@ -69,6 +69,9 @@ TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     std::ofstream(script) << "# first launch\n"
                              "wait 3\n"
                              "tap 320 428   # the bonus popup's OK\n"
+                             "wait 1\n"
+                             "key escape    # closes the announcement over the title\n"
+                             "wait 1\n"
                              "key escape    # nothing on the title answers it\n"
                              "wait 1\n"
                              "shot title\n";
@@ -106,6 +109,8 @@ TEST(DesktopEditionTest, AHeadlessScriptTypesTheHeroinesNameOnTheFirstStart) {
     // The proposed first name has three characters; the player types another.
     std::ofstream(script) << "wait 3\n"
                              "tap 320 428   # the bonus popup's OK\n"
+                             "wait 1\n"
+                             "key escape    # closes the announcement over the title\n"
                              "wait 1\n"
                              "tap 320 300   # the title\n"
                              "wait 3\n"

@@ -29,6 +29,7 @@
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
 #include "framework/SceneManager.h"
+#include "menu/AnnounceUI.h"
 #include "net/ApiManager.h"
 #include "net/DownloadManager.h"
 #include "platform/DesktopPlatform.h"
@@ -47,6 +48,7 @@ namespace kestro_test {
 namespace {
 
 const engine::Vec2 kTitleTap{320, 300};
+const engine::Vec2 kOutsideAnnouncement{320, 150};
 // The message popup's confirm button, alone and beside the cancel button.
 const engine::Vec2 kPopupConfirm{320, 428};
 const engine::Vec2 kPopupConfirmOfTwo{190, 428};
@@ -123,6 +125,22 @@ protected:
             step(40);
         }
         EXPECT_TRUE(popupMessages().empty());
+    }
+    // The title opens the announcement over itself; a touch outside the panel closes it.
+    static void closeAnnouncement() {
+        auto announced = [] {
+            for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+                if (dynamic_cast<AnnounceUI*>(child) != nullptr) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(announced());
+        step(40);  // its opening animation
+        tap(kOutsideAnnouncement);
+        step(20);
+        EXPECT_FALSE(announced());
     }
     // The main menu the title hands over to: a scene that records its begin.
     void installMainMenu() {
@@ -202,6 +220,7 @@ TEST_F(LaunchTest, TheTitleLogsInOnTheServerAndATapOpensTheMainMenu) {
     EXPECT_TRUE(ApiManager::getInstance()->isAuthSuccess());
     EXPECT_FALSE(mainMenuBegan());
     confirmPopups();  // the first login's bonus
+    closeAnnouncement();
     tap(kTitleTap);
     step(3);
     EXPECT_TRUE(mainMenuBegan());
@@ -216,6 +235,7 @@ TEST_F(LaunchTest, WithoutAMainMenuTheHandOverSaysSoAndTheTitleStays) {
     ASSERT_TRUE(
         runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
     confirmPopups();
+    closeAnnouncement();
     engine::LogCapture log;
     tap(kTitleTap);
     step(3);

@@ -11,6 +11,7 @@
 #include "framework/KRButton.h"
 #include "menu/MainMenuScene.h"
 #include "story/StoryMasterData.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/net/ApiFixture.h"
 
 namespace kestro_test {
@@ -67,34 +68,11 @@ protected:
         return nullptr;
     }
 
-    static void collectButtons(engine::Node* node, std::vector<kestro::KRButton*>& found) {
-        if (auto* button = dynamic_cast<kestro::KRButton*>(node)) {
-            found.push_back(button);
-        }
-        for (engine::Node* child : node->getChildren()) {
-            collectButtons(child, found);
-        }
-    }
-    static kestro::KRButton* button(engine::Node* root, int id) {
-        std::vector<kestro::KRButton*> found;
-        collectButtons(root, found);
-        for (kestro::KRButton* candidate : found) {
-            if (candidate->getButtonId() == id) {
-                return candidate;
-            }
-        }
-        ADD_FAILURE() << "no button " << id;
-        return nullptr;
-    }
+    static kestro::KRButton* button(engine::Node* root, int id) { return buttonOf(root, id); }
     // Taps the middle of the button with `id` and lets the screen react.
     void tapButton(engine::Node* root, int id) {
-        kestro::KRButton* target = button(root, id);
-        if (target == nullptr) {
-            return;
-        }
-        const engine::Size size = target->getContentSize();
-        tap(target->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2)));
-        step(3);
+        tapButtonOf(root, id);
+        step(4);
     }
     // Taps the two-button popup's yes (its left button) or no.
     static void answerPopup(bool yes) {

@@ -10,16 +10,18 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Config.h"
-#include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "framework/KRButton.h"
 #include "framework/KRSoundManager.h"
+#include "menu/CopyRight.h"
+#include "menu/HowToPlay.h"
 #include "menu/MainMenuScene.h"
 #include "menu/MainMenuUI.h"
 #include "menu/NameSetting.h"
 #include "menu/SettingsUI.h"
+#include "menu/TextSizeSetting.h"
 #include "shop/DesktopOfferWall.h"
 #include "shop/KRTapjoyManager.h"
 #include "tests/app/MenuScreenFixture.h"
@@ -45,11 +47,7 @@ protected:
         MenuScreenTest::TearDown();
     }
 
-    static engine::Node* frontScreen() {
-        const auto& shown = kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren();
-        return shown.empty() ? nullptr : shown.front();
-    }
-    static std::string lastSound() { return kestro::KRSoundManager::s_pInstance->getSEFileName(); }
+    static std::string lastSound() { return kestro::KRSoundManager::s_pInstance->getLastSEFileName(); }
     static std::vector<std::string> trackedEvents() {
         auto* wall = dynamic_cast<DesktopOfferWall*>(KROfferWallSdk::getInstance());
         return wall ? wall->getTrackedEvents() : std::vector<std::string>();
@@ -95,17 +93,21 @@ protected:
 TEST_F(SettingsScreensTest, SettingsButtonsLeadWhereTheirIdSays) {
     struct Case {
         int id;
-        const char* layout;  // the screen asked for, or nullptr
+        bool (*reached)();   // the screen shown afterwards, or nullptr: the menu stays
         const char* sound;   // "" for none
         const char* urlKey;  // the build setting of the page opened, or nullptr
         const char* event;   // the offer-wall event, or nullptr
     };
     const Case cases[] = {
-        {SettingsUI::kNameSetting, "name_setting.ccbi", kConfirmSound, nullptr, nullptr},
-        {SettingsUI::kHowToPlay, "how_to_play.ccbi", kConfirmSound, nullptr, nullptr},
-        {SettingsUI::kTextSize, "text_size_setting.ccbi", kConfirmSound, nullptr, nullptr},
-        {SettingsUI::kBack, "mainmenu.ccbi", kCancelSound, nullptr, nullptr},
-        {SettingsUI::kCopyright, "copyright.ccbi", kConfirmSound, nullptr, nullptr},
+        {SettingsUI::kNameSetting, [] { return screen<NameSetting>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
+        {SettingsUI::kHowToPlay, [] { return screen<HowToPlay>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
+        {SettingsUI::kTextSize, [] { return screen<TextSizeSetting>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
+        {SettingsUI::kBack, [] { return screen<MainMenuUI>() != nullptr; }, kCancelSound, nullptr, nullptr},
+        {SettingsUI::kCopyright, [] { return screen<CopyRight>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
         {SettingsUI::kFacebook, nullptr, "", "KESTRO_SOCIAL_FACEBOOK_URL", "facebook"},
         {SettingsUI::kTwitter, nullptr, "", "KESTRO_SOCIAL_TWITTER_URL", "twitter"},
         {SettingsUI::kInstagram, nullptr, "", "KESTRO_SOCIAL_INSTAGRAM_URL", "instagram"},
@@ -125,34 +127,14 @@ TEST_F(SettingsScreensTest, SettingsButtonsLeadWhereTheirIdSays) {
             button(settings, SettingsUI::kNameSetting)->setButtonId(9);
         }
 
-        // Held, so that its place cannot be taken by the screen that replaces it.
-        const engine::RefPtr<SettingsUI> keep(settings);
-        const bool shipped =
-            c.layout != nullptr &&
-            engine::FileUtils::getInstance()->isFileExist(
-                engine::FileUtils::getInstance()->fullPathForFilename(std::string("ccbi_files/") + c.layout));
-        engine::LogCapture logged;
         tapButton(settings, c.id);
-        if (shipped) {
-            EXPECT_TRUE(runUntil([settings] { return frontScreen() != settings; }, 3));
+        if (c.reached != nullptr) {
+            EXPECT_TRUE(runUntil(c.reached, 3));
         } else {
             step(4);
+            EXPECT_EQ(screen<SettingsUI>(), settings);
         }
         EXPECT_EQ(lastSound(), c.sound);
-        if (c.layout == nullptr) {
-            EXPECT_EQ(frontScreen(), settings);
-        } else if (shipped) {
-            EXPECT_NE(frontScreen(), nullptr);
-        } else {
-            // A screen this build does not ship yet: asked for, nothing shown.
-            EXPECT_TRUE(logged.contains(c.layout)) << logged.text();
-        }
-        if (c.id == SettingsUI::kNameSetting) {
-            EXPECT_NE(screen<NameSetting>(), nullptr);
-        }
-        if (c.id == SettingsUI::kBack) {
-            EXPECT_NE(screen<MainMenuUI>(), nullptr);
-        }
         const std::string url = c.urlKey ? engine::Config::getInstance().get(c.urlKey) : "";
         EXPECT_EQ(readWritableFile("opened_urls.txt"), c.urlKey ? opened + url + "\n" : opened);
         const std::vector<std::string> eventsNow = trackedEvents();

@@ -96,10 +96,15 @@ std::vector<std::string> namedPictures() {
     }
     names.push_back("banner/banner_a.png");
     names.push_back("banner/banner_b.png");
-    for (const char* item : {"text_window", "name_plate", "panel", "button", "button_pressed", "icon_ticket",
-                             "icon_ending_ticket", "icon_ruby", "icon_point", "btn_settings", "btn_backlog",
-                             "btn_skip", "btn_auto", "btn_save", "btn_language", "btn_close", "slider_track",
-                             "slider_progress", "slider_thumb"}) {
+    for (const char* page : {"page_1", "page_2", "page_3"}) {
+        names.push_back(std::string("howto/") + page + ".png");
+    }
+    for (const char* item :
+         {"text_window", "name_plate",         "panel",           "button",       "button_pressed",
+          "icon_ticket", "icon_ending_ticket", "icon_ruby",       "icon_point",   "btn_settings",
+          "btn_backlog", "btn_skip",           "btn_auto",        "btn_save",     "btn_language",
+          "btn_close",   "btn_arrow_left",     "btn_arrow_right", "slider_track", "slider_progress",
+          "slider_thumb"}) {
         names.push_back(std::string("ui/") + item + ".png");
     }
     names.push_back("img/bg/namaehenkou_box.png");
@@ -153,6 +158,12 @@ TEST(ContentPictures, EachIsBuiltWithTheSizeAndShapeItsUseNeeds) {
         } else if (folder == "banner") {
             EXPECT_EQ(w, 600) << path;
             EXPECT_EQ(h, 160) << path;
+        } else if (folder == "howto") {
+            // A card on the instructions panel: opaque in the middle, clear at the rounded corners.
+            EXPECT_EQ(w, 480) << path;
+            EXPECT_EQ(h, 440) << path;
+            EXPECT_EQ(rendertest::pixelAt(image, 0, 0).a, 0) << path;
+            EXPECT_EQ(rendertest::pixelAt(image, 240, 220).a, 255) << path;
         } else if (folder == "img") {
             EXPECT_EQ(path, "img/bg/namaehenkou_box.png") << path << " is in no known folder";
         } else {

@@ -7,11 +7,13 @@
 
 #include "LayoutTestSupport.h"
 #include "engine/base/Log.h"
+#include "engine/layout/ControlLoader.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "framework/KRButton.h"
 #include "framework/KRTransition.h"
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
+#include "framework/SceneManager.h"
 
 namespace kestro_test {
 namespace {
@@ -204,6 +206,63 @@ TEST_F(SceneManagerLayoutTest, RegistryKnowsTheFrameworkClasses) {
     EXPECT_EQ(transition->getColor().g, 20);
     EXPECT_TRUE(transition->isFlippedX());
     EXPECT_FALSE(transition->isFlippedY());
+}
+
+TEST_F(SceneManagerLayoutTest, RegistryHoldsEveryLayoutClassOnceInTableOrder) {
+    // The engine's slider keeps its own class name (and its own loader) at place 44.
+    const std::vector<std::string> table = {"KRButton",
+                                            "KRSlider",
+                                            "TitleUI",
+                                            "MainMenuUI",
+                                            "NameSetting",
+                                            "SettingsUI",
+                                            "CharacterSelectUI",
+                                            "CharacterDetailUI",
+                                            "CopyRight",
+                                            "HowToPlay",
+                                            "Loading",
+                                            "LogoUI",
+                                            "LoginBonus",
+                                            "GameUI",
+                                            "EpisodeMenu",
+                                            "LastEpisode",
+                                            "QuestionUI",
+                                            "GameMain",
+                                            "GetRubyUI",
+                                            "GameText",
+                                            "AnnounceUI",
+                                            "EndingTitle",
+                                            "EpisodeTitle",
+                                            "ShopUI",
+                                            "NotEnoughRuby",
+                                            "NotEnoughTicket",
+                                            "ShopContent",
+                                            "ShopItem",
+                                            "ChoiceItem",
+                                            "PopupMessage",
+                                            "PointGetSelect",
+                                            "SaveMenu",
+                                            "ConsumeRubyUI",
+                                            "StoryEndUI",
+                                            "GameHistory",
+                                            "GameHistoryText",
+                                            "GameSetting",
+                                            "Character",
+                                            "StillDisplay",
+                                            "TextSizeSetting",
+                                            "TicketMenu",
+                                            "ExchangeMenu",
+                                            "ConsumeTicket",
+                                            "CCControlSlider",
+                                            "LabelAttributedBMFont",
+                                            "KRTransition"};
+    ASSERT_EQ(table.size(), 46u);
+    EXPECT_EQ(SceneManager::getRegisteredLoaderNames(), table);
+    engine::NodeLoaderLibrary* library = engine::NodeLoaderLibrary::getInstance();
+    for (const std::string& name : table) {
+        EXPECT_NE(library->getNodeLoader(name), nullptr) << name;
+    }
+    EXPECT_NE(dynamic_cast<engine::ControlSliderLoader*>(library->getNodeLoader("CCControlSlider")), nullptr);
 }
 
 TEST_F(SceneManagerLayoutTest, TwoGameNodeReplacementsInOneFrameShowOnlyTheFirst) {

@@ -246,6 +246,15 @@ def close_button():
     return svg
 
 
+def arrow_button(direction):
+    svg = Svg(88, 88)
+    svg.circle(44, 47, 38, '#000000', opacity=0.18)
+    svg.circle(44, 44, 38, CORAL, stroke=CREAM, stroke_width=4)
+    side = 1 if direction == 'right' else -1
+    svg.polyline([(44 - side * 8, 26), (44 + side * 12, 44), (44 - side * 8, 62)], CREAM, width=8)
+    return svg
+
+
 def tap_next():
     svg = Svg(32, 32)
     svg.poly([(6, 8), (26, 8), (16, 24)], CREAM, stroke=NAVY_DEEP, stroke_width=2, stroke_linejoin='round')
@@ -282,6 +291,8 @@ ITEMS = {
     'lang_jp': lambda: language_mark('JP'),
     'lang_en': lambda: language_mark('EN'),
     'btn_close': close_button,
+    'btn_arrow_left': lambda: arrow_button('left'),
+    'btn_arrow_right': lambda: arrow_button('right'),
     'tap_next': tap_next,
 }
 
