@@ -11,6 +11,9 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Config.h"
 #include "engine/base/RefPtr.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventKeyboard.h"
+#include "engine/scene/Director.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "framework/KRButton.h"
@@ -399,6 +402,35 @@ TEST_F(SettingsScreensTest, BlankNamesKeepTheNameTheScreenOpenedWith) {
         journal.clear();
         GameManager::getInstance()->setAutoSaveEnabled(false);
     }
+}
+
+TEST_F(SettingsScreensTest, BackKeyLeavesAsTheBackButtonsDoButNotTheFirstStart) {
+    auto pressEscape = [] {
+        engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+        keys->handleKeyPressed(engine::EventKeyboard::KeyCode::Escape);
+        keys->handleKeyReleased(engine::EventKeyboard::KeyCode::Escape);
+    };
+    TutorialManager::getInstance()->setFlags(1);
+    ASSERT_NE(showScreen<SettingsUI>("settings.ccbi"), nullptr);
+    pressEscape();
+    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 3));
+    EXPECT_EQ(lastSound(), kCancelSound);
+
+    step(4);
+    ASSERT_NE(showScreen<NameSetting>("name_setting.ccbi"), nullptr);
+    pressEscape();
+    EXPECT_TRUE(runUntil([] { return screen<SettingsUI>() != nullptr; }, 3));
+
+    // The first start has no way back: the name entry stays, usable.
+    NameSetting* entry = firstStart();
+    ASSERT_NE(entry, nullptr);
+    kestro::KRSoundManager::destroy();
+    ASSERT_TRUE(kestro::KRSoundManager::create());
+    pressEscape();
+    step(10);
+    EXPECT_EQ(screen<NameSetting>(), entry);
+    EXPECT_FALSE(entry->isLocked());
+    EXPECT_EQ(lastSound(), "");
 }
 
 TEST_F(SettingsScreensTest, ReferenceImages) {
