@@ -17,6 +17,7 @@ struct KindName {
 const KindName kKinds[] = {
     {"http", FaultInjector::Fault::Kind::kHttpError},
     {"drop", FaultInjector::Fault::Kind::kDrop},
+    {"lost", FaultInjector::Fault::Kind::kLost},
     {"truncate", FaultInjector::Fault::Kind::kTruncate},
     {"delay", FaultInjector::Fault::Kind::kDelay},
     {"non_json", FaultInjector::Fault::Kind::kNonJson},

@@ -21,6 +21,7 @@ public:
         enum class Kind {
             kHttpError,     // answer with `httpCode` and `body` (plain text)
             kDrop,          // send the headers, then close without the body
+            kLost,          // apply the request, then close without the answer's body
             kTruncate,      // send the headers and half the body, then close
             kDelay,         // wait `delayMs`, then answer normally
             kNonJson,       // HTTP 200 with an HTML page
@@ -38,7 +39,7 @@ public:
         std::string url;
     };
 
-    // Reads a control request body: {"fault": "http" | "drop" | "truncate" | "delay" |
+    // Reads a control request body: {"fault": "http" | "drop" | "lost" | "truncate" | "delay" |
     // "non_json" | "status2" | "status2_empty" | "status3" | "status100", "count": n (1..1000,
     // default 1), "code": HTTP code of "http" (200..599, default 500), "body": its body (default
     // "server error"), "delay_ms": 0..30000, "title", "message", "url"}, each text at most

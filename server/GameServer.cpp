@@ -169,6 +169,12 @@ HttpResponse GameServer::answerGame(const HttpRequest& request, const HttpServer
             cut.cutAfter = 0;
             return cut;
         }
+        case Kind::kLost: {
+            // Whatever the request changed is kept; the game never hears of it.
+            HttpResponse lost = handler(request);
+            lost.cutAfter = 0;
+            return lost;
+        }
         case Kind::kTruncate: {
             HttpResponse cut =
                 answerJson("{\"status\":0,\"responseList\":{\"padding\":\"" + std::string(512, 'x') + "\"}}");

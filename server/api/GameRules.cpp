@@ -23,6 +23,9 @@ const size_t kMaxNameCharacters = 20;
 const int kMaxPoint = 1000;
 // Ids of episodes, chapters, stories and pages.
 const int kMaxId = 100000000;
+// Offer-wall claim ids: their longest form, and how many answered claims an account keeps.
+const size_t kMaxClaimIdBytes = 64;
+const size_t kKeptClaims = 32;
 
 // An integer given as decimal text: an optional minus and at most 18 digits.
 bool parseDecimal(std::string_view text, int64_t& out) {
@@ -163,6 +166,9 @@ bool constants(Call& call) {
         {"TICKET_EXCHANGE_POINT", call.settings.ticketExchangePoint},
         {"ENDING_TICKET_EXCHANGE_POINT", call.settings.endingTicketExchangePoint},
         {"LAST_EPISODE_RUBY_NUM", call.settings.lastEpisodeRubyNum},
+        // The most points one offer-wall claim may carry: the game claims larger balances in
+        // pieces of this size.
+        {"OFFERWALL_POINT_LIMIT", call.settings.offerWallRequestLimit},
     };
     for (const auto& [key, value] : values) {
         Json* entry = list->append(object());
@@ -596,14 +602,48 @@ bool videoComplete(Call& call) {
     return true;
 }
 
+// A claim id the game chose: 1 to 64 letters, digits, "-" and "_".
+bool isClaimId(const std::string& id) {
+    if (id.empty() || id.size() > kMaxClaimIdBytes) {
+        return false;
+    }
+    for (char c : id) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!word && c != '-' && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
+Json* pointResult(int64_t points) {
+    Json* result = object();
+    result->append("point", integer(points));
+    return result;
+}
+
 bool offerWallPoints(Call& call) {
     int64_t points = 0;
-    if (!readInt(call.item.params.get(), "point", 1, 1000000000, points)) {
+    const Json* params = call.item.params.get();
+    if (!readInt(params, "point", 1, 1000000000, points)) {
         return call.malformed();
+    }
+    // The claim id is optional: a claim without one is credited each time it is sent.
+    std::string claimId;
+    if (member(params, "claim_id") &&
+        (!readString(params, "claim_id", kMaxClaimIdBytes, claimId) || !isClaimId(claimId))) {
+        return call.malformed();
+    }
+    Account& account = call.account;
+    for (const auto& [id, credited] : account.offerWallClaims) {
+        if (!claimId.empty() && id == claimId) {
+            // The first answer never reached the game: the same answer, nothing credited again.
+            call.setResult(pointResult(credited));
+            return true;
+        }
     }
     // The game spends the points on the offer wall only after this succeeds, so a refused claim
     // keeps them there for a later day.
-    Account& account = call.account;
     if (points > call.settings.offerWallRequestLimit) {
         return call.refuse("Points not credited",
                            "More points than one offer can give were reported. Please contact support.");
@@ -618,9 +658,14 @@ bool offerWallPoints(Call& call) {
     }
     account.points += points;
     account.offerWallPointsToday += points;
-    Json* result = object();
-    result->append("point", integer(points));
-    call.setResult(result);
+    if (!claimId.empty()) {
+        // A game has one claim under way at a time; the newest few cover any answer it lost.
+        account.offerWallClaims.emplace_back(claimId, points);
+        if (account.offerWallClaims.size() > kKeptClaims) {
+            account.offerWallClaims.erase(account.offerWallClaims.begin());
+        }
+    }
+    call.setResult(pointResult(points));
     return true;
 }
 

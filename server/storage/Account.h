@@ -78,6 +78,11 @@ struct Account {
     int64_t rewardDay = -1;
     int64_t videosToday = 0;
     int64_t offerWallPointsToday = 0;
+
+    // The offer-wall claims (060002) answered lately, oldest first: the game's claim id and the
+    // points that claim credited. A claim sent again under its id (its answer was lost) gets the
+    // same answer and credits nothing more.
+    std::vector<std::pair<std::string, int64_t>> offerWallClaims;
 };
 
 // A store purchase that has been granted, kept for every account together: a purchase token or

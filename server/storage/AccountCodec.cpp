@@ -105,6 +105,12 @@ std::string encodeAccount(const Account& account) {
     }
     root->append("bonus", numbers({account.bonusDay, account.bonusAmount, account.bonusDoubled ? 1 : 0}));
     root->append("rewards", numbers({account.rewardDay, account.videosToday, account.offerWallPointsToday}));
+    Json* claims = root->append("offerwall_claims", Json::createArray());
+    for (const auto& [id, points] : account.offerWallClaims) {
+        Json* entry = claims->append(Json::createArray());
+        entry->append(Json::createString(id));
+        entry->append(number(points));
+    }
     return root->toString();
 }
 
@@ -213,6 +219,22 @@ bool decodeAccount(const std::string& text, Account& account) {
     account.rewardDay = values[0];
     account.videosToday = values[1];
     account.offerWallPointsToday = values[2];
+    // Accounts stored before claims had ids have no list.
+    const Json* claims = root->getMember("offerwall_claims");
+    if (!claims) {
+        return true;
+    }
+    if (!claims->isArray()) {
+        return false;
+    }
+    for (const Json* entry = claims->getChild(); entry; entry = entry->getNext()) {
+        int64_t points = 0;
+        if (!entry->isArray() || entry->getSize() != 2 || !entry->getItem(0)->isString() ||
+            !readInteger(entry->getItem(1), points)) {
+            return false;
+        }
+        account.offerWallClaims.emplace_back(entry->getItem(0)->getString(), points);
+    }
     return true;
 }
 

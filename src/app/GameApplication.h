@@ -3,6 +3,8 @@
 // game area; none of them includes it.
 #pragma once
 
+#include "app/VideoOverlay.h"
+#include "engine/base/RefPtr.h"
 #include "shop/KROfferWallSdk.h"
 #include "shop/KRTapjoyManager.h"
 
@@ -39,6 +41,12 @@ public:
     void showOfferWall(std::function<void()> success, std::function<void()> failure) override;
     void videoCBSuccess();
     void videoCBFailed();
+    // The windowed shell's picture of a playing video: each video asked for from now on shows
+    // the overlay, `seconds` long (the sandbox's video length), over the running scene until
+    // the video's end is reported. 0 (the default, and headless runs) shows none.
+    void setVideoOverlaySeconds(float seconds) { m_videoOverlaySeconds = seconds; }
+    // The overlay on screen, or null.
+    VideoOverlay* getVideoOverlay() const { return m_videoOverlay.get(); }
     void offerWallDismiss() override;
 
     void onConnectSuccess() override;
@@ -111,6 +119,10 @@ private:
     void _pauseSound();
     void _resumeSound();
 
+    void _removeVideoOverlay();
+
     std::function<void()> adSuccessCallback;
     std::function<void()> adFailureCallback;
+    float m_videoOverlaySeconds;
+    engine::RefPtr<VideoOverlay> m_videoOverlay;
 };

@@ -2,6 +2,8 @@
 
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 #include "framework/KRSoundManager.h"
 #include "platform/KRActivityNatives.h"
 #include "platform/KRAdManager.h"
@@ -19,7 +21,7 @@ void callIfSet(const std::function<void()>& callback) {
 
 GameApplication* GameApplication::s_pInstance = nullptr;
 
-GameApplication::GameApplication() {
+GameApplication::GameApplication() : m_videoOverlaySeconds(0.0f) {
     s_pInstance = this;
     KRActivityNatives::Handlers& handlers = KRActivityNatives::handlers();
     handlers.rewardVideoSuccess = [] {
@@ -74,7 +76,22 @@ void GameApplication::connectTapjoy() {
 void GameApplication::playVideoAd(std::function<void()> success, std::function<void()> failure) {
     adSuccessCallback = std::move(success);
     adFailureCallback = std::move(failure);
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (m_videoOverlaySeconds > 0.0f && scene != nullptr) {
+        _removeVideoOverlay();
+        m_videoOverlay.reset(VideoOverlay::create(m_videoOverlaySeconds));
+        if (m_videoOverlay) {
+            scene->addChild(m_videoOverlay.get(), VideoOverlay::kZOrder);
+        }
+    }
     KRAdManager::requestVideo();
+}
+
+void GameApplication::_removeVideoOverlay() {
+    if (m_videoOverlay) {
+        m_videoOverlay->removeFromParent();
+        m_videoOverlay.reset();
+    }
 }
 
 void GameApplication::showOfferWall(std::function<void()> success, std::function<void()> failure) {
@@ -85,10 +102,12 @@ void GameApplication::showOfferWall(std::function<void()> success, std::function
 }
 
 void GameApplication::videoCBSuccess() {
+    _removeVideoOverlay();
     callIfSet(adSuccessCallback);
 }
 
 void GameApplication::videoCBFailed() {
+    _removeVideoOverlay();
     callIfSet(adFailureCallback);
 }
 

@@ -70,13 +70,21 @@ void TitleUI::onStart() {
 void TitleUI::update(float dt) {
     kestro::KRNode::update(dt);
     ApiManager* api = ApiManager::getInstance();
-    if (m_loginState != kWaitingForAuth || api == nullptr || !api->isAuthSuccess()) {
+    const bool ready = m_loginState == kWaitingForAuth || m_loginState == kVideoLoggedIn;
+    if (!ready || api == nullptr || !api->isAuthSuccess()) {
         return;
     }
     kestro::KRPurchaseManager::create();
-    m_loginState = kLoginRequested;
     // The node may leave the stage before the answer; the callbacks hold it until then.
     engine::RefPtr<TitleUI> self(this);
+    if (m_loginState == kWaitingForAuth && !api->isLoginToday()) {
+        // The video login shares the full login's tag: the full one is sent once it has answered.
+        m_loginState = kVideoLoginRequested;
+        api->requestVideoLogin([self](Json*) { self->m_loginState = kVideoLoggedIn; },
+                               [self](Json*) { self->m_loginState = kWaitingForAuth; });
+        return;
+    }
+    m_loginState = kLoginRequested;
     api->requestLogin([self](Json*) { self->m_loginState = kLoggedIn; },
                       [self](Json*) { self->m_loginState = kWaitingForAuth; });
 }

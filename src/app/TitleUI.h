@@ -1,7 +1,12 @@
 // The title screen ("title.ccbi"): loads master and user data when it starts, logs in once the
 // authentication has succeeded (again after every failed login), and on a tap leads to the main
 // menu, or explains why it cannot: offline play is offered to a player who has registered a
-// name, a new player is told to connect. Main thread only.
+// name, a new player is told to connect.
+//
+// The first launch of a day (ApiManager::isLoginToday false) logs in the rewarded-video way
+// first (requestVideoLogin): the day's bonus then comes with the login-bonus dialog, which
+// offers a video for as much again, over the title; the full login follows, and the player taps
+// through to the main menu once the dialog is closed. Main thread only.
 #pragma once
 
 #include <functional>
@@ -20,6 +25,8 @@ public:
         kWaitingForAuth = 0,
         kLoginRequested = 1,
         kLoggedIn = 2,
+        kVideoLoginRequested = 3,
+        kVideoLoggedIn = 4,  // the full login is asked for at the next frame
     };
     // Music of the title, looping.
     static constexpr const char* kTitleMusic = "bgm/title.m4a";

@@ -183,7 +183,7 @@ void MasterDataManager::loadI18nData() {
             if (message.key.empty()) {
                 continue;
             }
-            if (message.langId == 2) {
+            if (message.langId == kMessageLangPrimary) {
                 m_messageIndex.emplace(message.key, message.text);  // the first entry wins
             }
             m_messages.push_back(std::move(message));
@@ -368,6 +368,18 @@ void MasterDataManager::applyProductDetails(const std::vector<std::string>& deta
 std::string MasterDataManager::i18n(const std::string& key) const {
     auto it = m_messageIndex.find(key);
     return it == m_messageIndex.end() ? key : it->second;
+}
+
+std::string MasterDataManager::i18n(const std::string& key, int langId) const {
+    if (langId != kMessageLangPrimary) {
+        // Asked for by screens as they open, a handful of keys each: a scan is enough.
+        for (const I18n& message : m_messages) {
+            if (message.langId == langId && message.key == key) {
+                return message.text;
+            }
+        }
+    }
+    return i18n(key);
 }
 
 float MasterDataManager::getFloatConstant(const std::string& key) const {

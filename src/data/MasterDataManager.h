@@ -96,8 +96,15 @@ public:
     void applyProductDetails(const std::vector<std::string>& details, const std::string& platformCode);
     bool isProductsReady() const { return m_productsReady; }
 
+    // The messages' languages (lang_id): the primary texts and their English translation.
+    static constexpr int kMessageLangPrimary = 2;
+    static constexpr int kMessageLangEnglish = 1;
+
     // The text of the message key for language 2, or the key itself when there is none.
     std::string i18n(const std::string& key) const;
+    // The text of the message key in language `langId`: its first entry of that language, else
+    // what i18n(key) gives.
+    std::string i18n(const std::string& key, int langId) const;
     // The first numeric constant with the key, else 0.
     float getFloatConstant(const std::string& key) const;
     // The first text constant with the key, else empty.

@@ -63,6 +63,7 @@ namespace {
 
 constexpr const char* kPopupLayout = "popup_message.ccbi";
 constexpr const char* kConsumeRubyLayout = "consume_ruby.ccbi";
+constexpr const char* kConsumeTicketLayout = "game/consume_ticket.ccbi";
 
 engine::Node* readLayout(const char* layout) {
     kestro::KRResourceManager* resources = kestro::KRResourceManager::s_pInstance;
@@ -238,6 +239,22 @@ void SceneManager::openConsumeRuby(const char* message, int rubies, std::functio
     dialog->setCallback(std::move(first), std::move(second));
     dialog->setConsumeRuby(rubies);
     kestro::KRUIManager::s_pInstance->beginDialog(dialog);
+}
+
+bool SceneManager::openConsumeTicket(int category, std::function<void()> consumed,
+                                     std::function<void()> cancelled) {
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    kestro::KRNode* root = ui != nullptr ? ui->beginDialog(kConsumeTicketLayout) : nullptr;
+    auto* dialog = dynamic_cast<ConsumeTicket*>(root);
+    if (dialog == nullptr) {
+        if (root != nullptr) {
+            ui->endDialog(root, nullptr);
+        }
+        engine::logError("scene", "%s is not a ticket confirmation", kConsumeTicketLayout);
+        return false;
+    }
+    dialog->setAssetCategory(category, std::move(consumed), std::move(cancelled));
+    return true;
 }
 
 void SceneManager::_openPopup(const char* title, const char* message, std::function<void()> first,

@@ -57,6 +57,11 @@ public:
     // The message is shown as given (already localised).
     void openConsumeRuby(const char* message, int rubies, std::function<void()> first,
                          std::function<void()> second);
+    // The ticket confirmation "game/consume_ticket.ccbi" (ConsumeTicket) for `category` (1 a
+    // story ticket on the current page, 2 an ending ticket): `consumed` runs once it closed
+    // after its spend button (whatever the server said), `cancelled` after its cancel button.
+    // False, with neither run, when the dialog cannot be built.
+    bool openConsumeTicket(int category, std::function<void()> consumed, std::function<void()> cancelled);
 
     // The class names this manager registered with the loader library, in registration order
     // (empty before the first creation).

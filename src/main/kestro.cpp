@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventKeyboard.h"
@@ -38,6 +39,8 @@ namespace {
 
 const char* const kArea = "kestro";
 constexpr float kFrame = 1.0f / 60.0f;
+// Length of a rewarded video in the window when the settings name none.
+constexpr int kWindowVideoMs = 5000;
 
 struct Options {
     bool help = false;
@@ -470,6 +473,13 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(shots, error);
         status = options.script.empty() ? 0 : runScript(headless, options.script, shots);
     } else {
+        // A rewarded video plays for a few seconds under the overlay, as a real one would.
+        std::string videoMs = engine::Config::getInstance().get("KESTRO_SANDBOX_VIDEO_MS", "");
+        if (videoMs.empty()) {
+            videoMs = std::to_string(kWindowVideoMs);
+            DesktopPlatform::setSetting("KESTRO_SANDBOX_VIDEO_MS", videoMs);
+        }
+        application.setVideoOverlaySeconds(static_cast<float>(std::atoi(videoMs.c_str())) / 1000.0f);
         window.setLoopCallback([] { DesktopPlatform::drainMainThreadQueue(); });
         window.setVisibilityCallbacks([&application] { application.applicationDidEnterBackground(); },
                                       [&application] { application.applicationWillEnterForeground(); });

@@ -656,8 +656,16 @@ void ApiManager::requestTJVideoLoginBonusComplete(Callback success, Callback fai
 }
 
 void ApiManager::requestTJGetPoint(int point, Callback success, Callback failed) {
-    sendItems(kPointGetTag, {ApiBase::create("060002", "{\"point\":\"" + std::to_string(point) + "\"}")},
-              std::move(success), std::move(failed), nullptr);
+    requestTJGetPoint(point, nullptr, std::move(success), std::move(failed));
+}
+
+void ApiManager::requestTJGetPoint(int point, const char* claimId, Callback success, Callback failed) {
+    std::string params = "{\"point\":\"" + std::to_string(point) + "\"";
+    if (claimId != nullptr && claimId[0] != '\0') {
+        params += ",\"claim_id\":" + quoted(claimId);
+    }
+    sendItems(kPointGetTag, {ApiBase::create("060002", params + "}")}, std::move(success), std::move(failed),
+              nullptr);
 }
 
 void ApiManager::requestBannerUrl(Callback success, Callback failed) {

@@ -140,6 +140,10 @@ public:
     void requestTJVideoComplete(Callback success, Callback failed);
     void requestTJVideoLoginBonusComplete(Callback success, Callback failed);
     void requestTJGetPoint(int point, Callback success, Callback failed);
+    // The same claim under the id the game chose for it (`claim_id`, sent when not empty): the
+    // server answers an id once, so a claim sent again after its answer was lost grants nothing
+    // more.
+    void requestTJGetPoint(int point, const char* claimId, Callback success, Callback failed);
 
     // The banner query, unsigned and untracked, to the banner service. Success receives the
     // answer's item {"image", "filename", "url"}; any other outcome (an HTTP error, no answer, an

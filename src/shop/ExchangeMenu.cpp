@@ -9,12 +9,20 @@
 #include "engine/base/Log.h"
 #include "engine/text/Label.h"
 #include "net/ApiManager.h"
+#include "shop/PointGetSelect.h"
 #include "shop/ShopServices.h"
 #include "story/GameManager.h"
 
 namespace {
 
-enum ButtonId { kStoryTicket = 1, kEndingTicket = 2, kClose = 3, kShop = 4, kBuyEndingTickets = 5 };
+enum ButtonId {
+    kStoryTicket = 1,
+    kEndingTicket = 2,
+    kClose = 3,
+    kShop = 4,
+    kBuyEndingTickets = 5,
+    kEarnPoints = 6
+};
 
 constexpr const char* kStoryTicketPrice = "TICKET_EXCHANGE_POINT";
 constexpr const char* kEndingTicketPrice = "ENDING_TICKET_EXCHANGE_POINT";
@@ -136,6 +144,19 @@ bool ExchangeMenu::onTap(kestro::KRButton* button, engine::Touch*) {
         case kBuyEndingTickets:
             _buy(button->getSku());
             break;
+        case kEarnPoints: {
+            // A player short of points earns them here and exchanges them at once.
+            setLocked(true);
+            GameManager::playConfirmSE();
+            engine::RefPtr<ExchangeMenu> self(this);
+            if (!PointGetSelect::open([self]() {
+                    self->_drawPoint();
+                    self->setLocked(false);
+                })) {
+                setLocked(false);
+            }
+            break;
+        }
         default:
             break;
     }

@@ -19,8 +19,9 @@ class Label;
 // Buttons: 1 exchanges points for one story ticket, 2 for one ending ticket (each grey while the
 // points do not reach its price, active again once they do); 3 closes, and once closed the story
 // player is asked to look at its page again (GameManager::setRestartDisplay); 4 opens the shop;
-// 5 buys ending tickets through the store with the button's "sku". The balances are redrawn
-// after each exchange, purchase and visit to the shop. Main thread only.
+// 5 buys ending tickets through the store with the button's "sku"; 6 opens PointGetSelect to
+// earn points (a video or the offer wall). The balances are redrawn after each exchange,
+// purchase, visit to the shop and to PointGetSelect. Main thread only.
 class ExchangeMenu : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
     static ExchangeMenu* create();

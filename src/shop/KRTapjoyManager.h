@@ -5,11 +5,20 @@
 #include "shop/KROfferWallSdk.h"
 
 #include <functional>
+#include <string>
 
 // Brings the points the player earned on the offer wall to the server. A sync reads the wall's
 // balance, claims it from the server ("060002") and, once the server granted it, spends the same
 // amount on the wall so it cannot be claimed again; the status is then refreshed and the grant
 // announced. The sync advances once per frame (update), one at a time.
+//
+// Every claim carries an id the game chose, written to the key-value store with its points
+// ("TAPJOY_PENDING_CLAIM") before the claim is sent. The server answers an id once: when the
+// answer is lost (network, quit, crash) the next sync sends the same claim again, and the server
+// repeats its first answer without granting anything more. A balance above what one claim may
+// carry (the server's constant "OFFERWALL_POINT_LIMIT") is claimed in pieces at that size, one
+// after the other, over as many syncs as the server's daily limit needs; a balance no player
+// could have earned (kImplausibleClaims full claims) is not claimed at all.
 //
 // A grant that is not yet spent on the wall is written to the key-value store
 // ("TAPJOY_UNSPENT_POINT") before the spend is asked for, and the next sync spends it before it
@@ -39,6 +48,15 @@ public:
 
     static constexpr const char* kUnspentKey = "TAPJOY_UNSPENT_POINT";
     static constexpr const char* kDeltaKey = "FYBER_DELTA_POINT";
+    // "<claim id> <points> <w or d>" (from the wall or from the platform's delta) while a claim
+    // may have reached the server without its answer reaching the game.
+    static constexpr const char* kClaimKey = "TAPJOY_PENDING_CLAIM";
+    // The most points one claim carries when the server has not said (its own default).
+    static constexpr int kDefaultPointLimit = 1000;
+    // Pieces claimed in one sync; the rest waits for the next.
+    static constexpr int kMaxPieces = 10;
+    // A balance above this many full claims is taken for a damaged or forged wall.
+    static constexpr int kImplausibleClaims = 100;
     // Spends asked for in one sync before it gives up until the next.
     static constexpr int kSpendAttempts = 3;
 
@@ -69,6 +87,10 @@ public:
     // What the sync is doing, for the screens and tests.
     int getSyncStep() const { return syncStep; }
     int getPoints() const { return points; }
+    // The most points one claim carries: the server's constant once the login brought it,
+    // kDefaultPointLimit before.
+    static int getPointLimit();
+    static bool isPointLimitKnown();
 
     void onGetCurrencyBalanceResponse(const std::string& currencyName, int balance) override;
     void onGetCurrencyBalanceResponseFailure(const std::string& error) override;
@@ -88,7 +110,12 @@ private:
     void _destroy();
 
     void _recover();
+    void _decide();
     void _claim();
+    void _settled();
+    bool _readClaim(std::string& id, int& point, bool& fromDelta) const;
+    void _writeClaim(bool fromDelta) const;
+    void _clearClaim() const;
     void _granted();
     void _finish();
     void _fail();
@@ -108,4 +135,10 @@ private:
     // The spend under way settles a grant of an earlier sync (no announcement follows).
     bool m_recovering;
     int m_spendAttempts;
+    // The claim under way: its id, and the balance it was cut from.
+    std::string m_claimId;
+    int m_balance;
+    // Points granted and settled by this sync so far, and the pieces claimed.
+    int m_granted;
+    int m_pieces;
 };

@@ -27,9 +27,11 @@ PointGetSelect* PointGetSelect::create() {
     return kestro::createLayoutNode<PointGetSelect>();
 }
 
-PointGetSelect* PointGetSelect::open() {
+PointGetSelect* PointGetSelect::open(const std::function<void()>& closed) {
     kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
-    return ui ? dynamic_cast<PointGetSelect*>(ui->beginDialog(kLayout)) : nullptr;
+    return ui ? dynamic_cast<PointGetSelect*>(ui->beginDialog(
+                    kLayout, closed ? closed : [] {}))
+              : nullptr;
 }
 
 PointGetSelect::PointGetSelect() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/base/RefPtr.h"
 #include "framework/KRButton.h"
 #include "framework/KRNode.h"
@@ -18,9 +20,10 @@ public:
     static constexpr const char* kLayout = "point_get_select.ccbi";
 
     static PointGetSelect* create();
-    // Opens the dialog over the current screen (the shop's and the ticket menu's way to earn
-    // points); null when it cannot be built.
-    static PointGetSelect* open();
+    // Opens the dialog over the current screen: the shop's and the points exchange's "earn
+    // points" buttons open it. `closed` (may be empty) runs when it has closed. Null, with
+    // `closed` never run, when it cannot be built.
+    static PointGetSelect* open(const std::function<void()>& closed = nullptr);
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;

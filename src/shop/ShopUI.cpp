@@ -6,6 +6,7 @@
 #include "engine/text/Label.h"
 #include "engine/ui/ControlSlider.h"
 #include "engine/ui/ScrollView.h"
+#include "shop/PointGetSelect.h"
 #include "shop/ShopContent.h"
 #include "shop/ShopServices.h"
 #include "shop/ShopSupport_internal.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum ButtonId { kClose = 1, kTicketTab = 2, kRubyTab = 3, kExchangeTab = 4, kOfferWall = 8 };
+enum ButtonId { kClose = 1, kTicketTab = 2, kRubyTab = 3, kExchangeTab = 4, kOfferWall = 8, kEarnPoints = 9 };
 
 // A tab button's two looks: its child with tag 0 while its tab is shown, tag 1 otherwise.
 constexpr int kShownLookTag = 0;
@@ -203,6 +204,12 @@ bool ShopUI::onTap(kestro::KRButton* button, engine::Touch*) {
             } else if (m_offerWallState == 0) {
                 m_offerWallState = 1;
             }
+            break;
+        case kEarnPoints:
+            // Video or offer wall, chosen in the dialog; the labels above show the new points
+            // within 0.3 seconds of their arrival.
+            GameManager::playConfirmSE();
+            PointGetSelect::open();
             break;
         default:
             break;

@@ -27,7 +27,8 @@ class ShopContent;
 // container is the ShopContent) with a scroll bar ("slider", 0 at the top of the list, 1 at the
 // end), and the offer wall. Members whose names begin with "label" are switched to the game
 // font. Buttons: 1 close, 3 rubies, 2 story tickets, 4 exchanges (the shown tab's button is
-// inactive and shows its child with tag 0, the others their child with tag 1), 8 offer wall.
+// inactive and shows its child with tag 0, the others their child with tag 1), 8 offer wall,
+// 9 earn points (PointGetSelect: a video or the offer wall).
 //
 // Until the store has described the products (MasterDataManager::isProductsReady) the list stays
 // empty behind the busy overlay, at most kProductWaitSeconds; the first list is then built on

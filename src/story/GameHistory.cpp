@@ -45,6 +45,11 @@ bool GameHistory::onRegisterVariable(engine::Ref* target, const char* name, engi
     if (target != this || name == nullptr) {
         return false;
     }
+    // Every "label..." member holds a message key in the layout.
+    if (std::strncmp(name, "label", 5) == 0) {
+        story_layout::prepareMessageLabel(node, kFontFile);
+        return true;
+    }
     if (std::strcmp(name, "scrollview") == 0) {
         return story_layout::bindMember(m_scrollview, node);
     }

@@ -21,6 +21,7 @@ class ScrollView;
 class GameHistory : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
     static constexpr int kCloseButton = 1;
+    static constexpr const char* kFontFile = "fonts/Migu-1C-Bold.ttf";
 
     static GameHistory* create();
 

@@ -6,6 +6,8 @@
 
 #include "data/MasterDataManager.h"
 #include "data/UserDataManager.h"
+#include "data/UserSceneData.h"
+#include "data/UserStatusData.h"
 #include "engine/base/Log.h"
 #include "engine/layout/AnimationManager.h"
 #include "engine/render/Texture2D.h"
@@ -35,6 +37,9 @@ constexpr const char* kLoadingLayout = "loading.ccbi";
 constexpr const char* kStoryEndLayout = "game/story_end.ccbi";
 constexpr const char* kPrologueTitleLayout = "episode/prologue.ccbi";
 constexpr const char* kEpisodeTitleLayout = "episode/episode_title.ccbi";
+constexpr const char* kTicketMenuLayout = "game/ticket_menu.ccbi";
+// The asset a page is paid with.
+constexpr int kAssetStoryTicket = 1;
 
 // The full-screen tap area's button id.
 constexpr int kTapAreaId = -1;
@@ -105,9 +110,11 @@ void GameMain::_clear() {
 
 void GameMain::_destroy() {
     m_background = nullptr;
-    // The row outlives this node when something else holds it: its keys must not reach us then.
+    // The row outlives this node when something else holds it (the settings dialog's end
+    // function does): neither its keys nor that dialog's closing may reach us then.
     if (auto* overlay = dynamic_cast<GameUI*>(m_gameUI.get())) {
         overlay->setAdvanceFunc(nullptr);
+        overlay->setSettingClosedFunc(nullptr);
     }
     m_gameUI = nullptr;
     m_gameText = nullptr;
@@ -129,6 +136,7 @@ bool GameMain::onRegisterVariable(engine::Ref* target, const char* name, engine:
         m_gameUI.reset(node);
         if (auto* overlay = dynamic_cast<GameUI*>(node)) {
             overlay->setAdvanceFunc([this] { _advance(); });
+            overlay->setSettingClosedFunc([this] { updateTextOpacityByGameManager(); });
         }
         return true;
     }
@@ -465,7 +473,11 @@ void GameMain::update(float dt) {
             break;
         case kStateWaitData:
             if (story->isDataLoaded()) {
-                _loadSceneData();
+                if (_isUnpaidTicketPage()) {
+                    _openTicketGate();
+                } else {
+                    _loadSceneData();
+                }
             }
             break;
         case kStateRuleTransition:
@@ -532,6 +544,63 @@ void GameMain::update(float dt) {
             break;
         default:
             break;
+    }
+}
+
+// --- Pages that cost a story ticket ------------------------------------------------------------
+
+bool GameMain::_isUnpaidTicketPage() const {
+    const GameManager* story = game();
+    const SceneMasterData* page = story != nullptr ? story->getCurrentSceneMasterData() : nullptr;
+    const UserDataManager* user = UserDataManager::getInstance();
+    if (page == nullptr || page->getTicketNum() < 1 || user == nullptr) {
+        return false;
+    }
+    for (const UserSceneData* record : user->getUserSceneData(page->getStoryId(), page->getPageId())) {
+        if (record->getAssetId() == kAssetStoryTicket) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameMain::_openTicketGate() {
+    GameManager* story = game();
+    story->endAuto();
+    m_state = kStateTicket;
+    const UserDataManager* user = UserDataManager::getInstance();
+    const UserStatusData* status = user != nullptr ? user->getUserStatusData() : nullptr;
+    const bool holdsTicket = status != nullptr && status->getTicketNum() >= 1;
+    engine::RefPtr<GameMain> self(this);
+    if (holdsTicket && SceneManager::s_pInstance != nullptr &&
+        SceneManager::s_pInstance->openConsumeTicket(
+            kAssetStoryTicket,
+            [self] {
+                // The dialog refreshed the records before it closed.
+                if (self->_isUnpaidTicketPage()) {
+                    self->_leaveTicketPage();
+                } else {
+                    self->m_state = kStateWaitData;
+                }
+            },
+            [self] { self->_leaveTicketPage(); })) {
+        return;
+    }
+    kestro::KRUIManager* ui = kestro::KRUIManager::s_pInstance;
+    if (!holdsTicket && ui != nullptr && ui->beginDialog(kTicketMenuLayout, [] {}) != nullptr) {
+        return;  // the exchange it leads to has the page looked at again when it closes
+    }
+    _leaveTicketPage();
+}
+
+void GameMain::_leaveTicketPage() {
+    GameManager* story = game();
+    if (story->getPageId() > 1) {
+        m_state = kStateNewPage;
+        story->setReverse(true);
+        story->back();
+    } else {
+        story->exitGame();
     }
 }
 
@@ -613,7 +682,9 @@ void GameMain::_afterStoryComplete(int rubies) {
 }
 
 void GameMain::_afterRubyAnnouncement() {
-    if (!managersRunning()) {
+    // A scene switch takes the notice away after this screen: what follows it would open over
+    // the next scene.
+    if (!managersRunning() || !isRunning()) {
         return;
     }
     GameManager* story = game();
@@ -643,7 +714,8 @@ void GameMain::_openStoryEnd() {
 }
 
 void GameMain::_afterStoryEnd() {
-    if (!managersRunning()) {
+    // As after the notice: a dialog that leaves with the scene leaves nothing to do here.
+    if (!managersRunning() || !isRunning()) {
         return;
     }
     // The dialog may have opened another chapter (its first page brings the title card) or
@@ -672,9 +744,9 @@ void GameMain::_completeEpisode() {
                 self->_finishStory();
                 return;
             }
-            const MasterDataManager* master = MasterDataManager::getInstance();
+            const GameManager* story = game();
             const std::string message =
-                master != nullptr ? master->i18n("MS_REVIEW_RECOMMEND") : "MS_REVIEW_RECOMMEND";
+                story != nullptr ? story->getMessage("MS_REVIEW_RECOMMEND") : "MS_REVIEW_RECOMMEND";
             SceneManager::s_pInstance->openTwoButtonPopup(
                 "", message.c_str(),
                 [self, url] {

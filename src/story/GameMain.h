@@ -32,6 +32,14 @@ class SceneMasterData;
 // chapter) or the episode's completion report and GameManager::endGame(). The node stays locked
 // from the start of the sequence until its dialogs are answered.
 //
+// A page that carries a ticket count (SceneMasterData::getTicketNum, "@ticket" in the story
+// source) opens only once a story ticket was spent on it: reading onto it unpaid opens the
+// ticket confirmation (ConsumeTicket, category 1), or the out-of-tickets menu
+// ("game/ticket_menu.ccbi") when the player holds none; its points exchange, once closed, has
+// the page looked at again. A spent ticket shows the page; a cancel (or a spend that did not go
+// through) goes back a page, or leaves the story from its first page. A page paid once (the
+// user scene record's asset 1) opens freely ever after.
+//
 // Main thread only. Server answers keep the node alive (they hold a reference) until they run.
 class GameMain : public kestro::KRNode, public kestro::KRButton::Listener {
 public:
@@ -45,6 +53,7 @@ public:
     static constexpr int kStateQuestion = 8;     // question shown, waiting for an answer
     static constexpr int kStateShowText = 9;     // the text goes into the window
     static constexpr int kStateCharacters = 11;  // character animations running
+    static constexpr int kStateTicket = 12;      // the page waits for a story ticket
 
     // Where the end-of-story sequence stands; for the scripted reader and tests.
     enum class EndStep {
@@ -98,6 +107,10 @@ private:
     // Empties the text, hides the name plate and the question.
     void _resetDisplay();
     void _loadSceneData();
+    // Whether the current page waits for a story ticket the player has not spent on it.
+    bool _isUnpaidTicketPage() const;
+    void _openTicketGate();
+    void _leaveTicketPage();
     // What the full-screen tap and the overlay's Space and Enter do: end auto or skip when one
     // runs, otherwise `_next`.
     void _advance();

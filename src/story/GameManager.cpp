@@ -503,12 +503,11 @@ void GameManager::_stopSounds() {
 }
 
 void GameManager::_openPrologueEnd() {
-    const MasterDataManager* master = MasterDataManager::getInstance();
     SceneManager* scenes = SceneManager::s_pInstance;
     if (!scenes) {
         return;
     }
-    const std::string message = master ? master->i18n("MS_PROLOGUE_END") : std::string("MS_PROLOGUE_END");
+    const std::string message = getMessage("MS_PROLOGUE_END");
     scenes->openOneButtonPopup(
         "", message.c_str(),
         [] {
@@ -826,6 +825,18 @@ void GameManager::setTransLang(int language) {
     m_transLang = language;
     KRLocalDataManager::getInstance()->setIntegerForKey(kTransLangKey, language);
     _relabelAnswers();
+}
+
+int GameManager::getMessageLangId() const {
+    // The story numbers its languages 1 (primary) and 2 (translation); the messages the other
+    // way round.
+    return m_transAvailable && m_transLang == 2 ? MasterDataManager::kMessageLangEnglish
+                                                : MasterDataManager::kMessageLangPrimary;
+}
+
+std::string GameManager::getMessage(const std::string& key) const {
+    const MasterDataManager* master = MasterDataManager::getInstance();
+    return master ? master->i18n(key, getMessageLangId()) : key;
 }
 
 void GameManager::nextTransLang() {

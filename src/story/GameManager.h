@@ -253,6 +253,12 @@ public:
     // Switches between languages 1 and 2 without storing it (the answers of an open question
     // with it) and has the player show the current page again; other values are left alone.
     void nextTransLang();
+    // The language of the story screen's messages that goes with the text shown: English
+    // (MasterDataManager::kMessageLangEnglish) while a shipped translation is read, the primary
+    // language otherwise. The reader's switch thus reaches the dialogs opened after it.
+    int getMessageLangId() const;
+    // The text of a message key in that language (the key itself without master data).
+    std::string getMessage(const std::string& key) const;
 
     // `text` with every "[namae]" replaced by the player's first name, then every "[myouji]" by
     // the last name, then every "[name]" by the first name (empty names before the player's

@@ -59,6 +59,11 @@ bool GameSetting::onRegisterVariable(engine::Ref* target, const char* name, engi
     if (target != this || name == nullptr) {
         return false;
     }
+    // Every "label..." member holds a message key in the layout.
+    if (std::strncmp(name, "label", 5) == 0) {
+        story_layout::prepareMessageLabel(node, kFontFile);
+        return true;
+    }
     if (story_layout::isButtonName(name)) {
         story_layout::collectButton(m_buttonList, name, node);
         return true;

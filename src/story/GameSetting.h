@@ -26,6 +26,8 @@ public:
         kReverse = 7,
     };
 
+    static constexpr const char* kFontFile = "fonts/Migu-1C-Bold.ttf";
+
     static GameSetting* create();
 
     // Closes the dialog as its close button does.

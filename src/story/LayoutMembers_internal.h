@@ -1,6 +1,6 @@
 // Helpers shared by the story's layout classes: a member of the expected type kept with one
-// reference, the buttons of a layout collected in file order, message texts, and the question
-// before leaving a story.
+// reference, the buttons of a layout collected in file order, message texts and labels, and the
+// question before leaving a story.
 #pragma once
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "data/MasterDataManager.h"
 #include "engine/base/RefPtr.h"
+#include "engine/text/Label.h"
 #include "framework/KRButton.h"
 #include "framework/SceneManager.h"
 #include "story/GameManager.h"
@@ -41,10 +42,23 @@ inline void collectButton(std::vector<engine::RefPtr<kestro::KRButton>>& buttons
     }
 }
 
-// The text of a message key (the key itself without master data).
+// The text of a message key, in the language the reader reads the story in (the key itself
+// without master data).
 inline std::string message(const std::string& key) {
+    if (const GameManager* game = GameManager::getInstance()) {
+        return game->getMessage(key);
+    }
     const MasterDataManager* master = MasterDataManager::getInstance();
     return master ? master->i18n(key) : key;
+}
+
+// A label whose layout text is a message key: shown in the story's font at its own size, with
+// the key's text.
+inline void prepareMessageLabel(engine::Node* node, const char* fontFile) {
+    if (auto* label = dynamic_cast<engine::Label*>(node)) {
+        label->setTTFConfig({fontFile, static_cast<float>(static_cast<int>(label->getSystemFontSize()))});
+        label->setString(message(label->getString()));
+    }
 }
 
 // Asks whether to stop reading; yes runs the dialog's end functions and leaves the story.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/MasterDataManager.h"
 #include "data/TutorialManager.h"
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
@@ -132,8 +131,8 @@ void QuestionUI::_showTutorial(bool premiumOnOffer) {
     if (ApiManager* api = ApiManager::getInstance()) {
         api->requestUserStatusUpdate([](Json*) {}, [](Json*) {});
     }
-    const MasterDataManager* master = MasterDataManager::getInstance();
-    const std::string text = master != nullptr ? master->i18n(message) : std::string(message);
+    const GameManager* game = GameManager::getInstance();
+    const std::string text = game != nullptr ? game->getMessage(message) : std::string(message);
     if (SceneManager::s_pInstance != nullptr) {
         SceneManager::s_pInstance->openOneButtonPopup("", text.c_str(), nullptr, nullptr);
     }
@@ -197,7 +196,9 @@ void QuestionUI::_choose(int number) {
         item->choice([self, question, number]() { self->_answer(question, number); },
                      [self, question]() { self->_answer(question, 0); });
     } else {
-        _openNotEnoughRuby([this, question]() { _answer(question, 0); });
+        // The dialog may outlive the panel (a scene switch takes the story screen first).
+        engine::RefPtr<QuestionUI> self(this);
+        _openNotEnoughRuby([self, question]() { self->_answer(question, 0); });
     }
 }
 

@@ -46,11 +46,7 @@ bool StoryEndUI::onRegisterVariable(engine::Ref* target, const char* name, engin
     }
     // Every "title..." label holds a message key in the layout: shown in the game's font.
     if (std::strncmp(name, "title", 5) == 0) {
-        if (auto* label = dynamic_cast<engine::Label*>(node)) {
-            label->setTTFConfig(
-                {kFontFile, static_cast<float>(static_cast<int>(label->getSystemFontSize()))});
-            label->setString(story_layout::message(label->getString()));
-        }
+        story_layout::prepareMessageLabel(node, kFontFile);
     }
     if (std::strcmp(name, "title") == 0) {
         return story_layout::bindMember(m_title, node);

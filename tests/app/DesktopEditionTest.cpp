@@ -53,7 +53,7 @@ Outcome runScript(const kestro_test::TempDirectory& home, const std::string& tex
 // The first launch's way past the login bonus and the announcement over the title.
 const char* const kPastTheTitleMessages =
     "wait 3\n"
-    "tap 320 428   # the bonus popup's OK\n"
+    "tap 320 358   # the login-bonus dialog's close\n"
     "wait 1\n"
     "key escape    # closes the announcement over the title\n"
     "wait 1\n";
@@ -80,7 +80,7 @@ TEST(DesktopEditionTest, OptionsAnswerOrRefuseWithoutStartingTheGame) {
 
 TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     kestro_test::TempDirectory home;
-    // The first login's bonus is shown once the server answered; its OK button closes it.
+    // The day's bonus is shown in its dialog once the server answered; its button closes it.
     Outcome run = runScript(home, std::string("# first launch\n") + kPastTheTitleMessages +
                                       "key escape    # nothing on the title answers it\n"
                                       "wait 1\n"

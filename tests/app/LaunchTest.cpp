@@ -3,6 +3,7 @@
 // server on loopback (authentication, login, the hand-over to the main menu) and without it
 // (offline play for a returning player, refused for a new one); taps through the real touch
 // dispatcher.
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,7 @@
 #include "shop/AdManager.h"
 #include "shop/KRPurchaseManager.h"
 #include "shop/KRTapjoyManager.h"
+#include "shop/LoginBonus.h"
 #include "story/GameManager.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/framework/GraphicsTestSupport.h"
@@ -52,6 +54,8 @@ const engine::Vec2 kOutsideAnnouncement{320, 150};
 // The message popup's confirm button, alone and beside the cancel button.
 const engine::Vec2 kPopupConfirm{320, 428};
 const engine::Vec2 kPopupConfirmOfTwo{190, 428};
+// The login-bonus dialog's close button.
+const engine::Vec2 kLoginBonusClose{320, 358};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -116,6 +120,14 @@ protected:
             }
         }
         return messages;
+    }
+    static LoginBonus* loginBonus() {
+        for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+            if (auto* dialog = dynamic_cast<LoginBonus*>(child)) {
+                return dialog;
+            }
+        }
+        return nullptr;
     }
     // Confirms every message popup on screen, topmost first.
     static void confirmPopups() {
@@ -219,7 +231,37 @@ TEST_F(LaunchTest, TheTitleLogsInOnTheServerAndATapOpensTheMainMenu) {
         runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
     EXPECT_TRUE(ApiManager::getInstance()->isAuthSuccess());
     EXPECT_FALSE(mainMenuBegan());
-    confirmPopups();  // the first login's bonus
+    // The day's first launch: its bonus comes with the login-bonus dialog (and its video), not
+    // as a message, and the title waits until the dialog is closed.
+    ASSERT_NE(loginBonus(), nullptr);
+    EXPECT_TRUE(popupMessages().empty());
+    step(40);  // its opening animation
+    tap(kTitleTap);
+    step(3);
+    EXPECT_FALSE(mainMenuBegan());
+    tap(kLoginBonusClose);
+    ASSERT_TRUE(runUntil([] { return loginBonus() == nullptr; }));
+    EXPECT_TRUE(ApiManager::getInstance()->isLoginToday());
+    closeAnnouncement();
+    tap(kTitleTap);
+    step(3);
+    EXPECT_TRUE(mainMenuBegan());
+}
+
+// A launch later on a day whose bonus the game has shown logs in the plain way: no dialog, and
+// a bonus the server still grants (another device, another time zone) comes as a message.
+TEST_F(LaunchTest, ALaterLaunchOfTheDayLogsInWithoutTheBonusDialog) {
+    ServerProcess server(true, serverArguments());
+    ASSERT_TRUE(server.running());
+    engine::KeyValueStore::getInstance()->setIntegerForKey("LAST_LOGIN_TIME",
+                                                           static_cast<int>(std::time(nullptr)));
+    launch(server.url(""), server.bannerUrl(""));
+    installMainMenu();
+    ASSERT_TRUE(
+        runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
+    EXPECT_EQ(loginBonus(), nullptr);
+    EXPECT_EQ(popupMessages().size(), 1u);
+    confirmPopups();
     closeAnnouncement();
     tap(kTitleTap);
     step(3);
@@ -234,7 +276,9 @@ TEST_F(LaunchTest, WithoutAMainMenuTheHandOverSaysSoAndTheTitleStays) {
     GameManager::getInstance()->setMainMenuSceneFactory(nullptr);
     ASSERT_TRUE(
         runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
-    confirmPopups();
+    step(40);
+    tap(kLoginBonusClose);
+    ASSERT_TRUE(runUntil([] { return loginBonus() == nullptr; }));
     closeAnnouncement();
     engine::LogCapture log;
     tap(kTitleTap);

@@ -106,6 +106,20 @@ TEST_F(MasterDataManagerTest, MessagesOfLanguageTwoOnly) {
     EXPECT_EQ(m_master->i18n("ms_greeting"), "ms_greeting");
     EXPECT_EQ(m_master->i18n(""), "");
     EXPECT_EQ(m_master->getI18nList().size(), 5u);  // the entry without a key is left out
+
+    // Asked for a language: that language's first entry, else the language-2 text, else the key.
+    struct Case {
+        const char* key;
+        int langId;
+        const char* text;
+    };
+    for (const Case& c : {Case{"MS_GREETING", 1, "konnichiwa"}, Case{"MS_GREETING", 2, "Hello"},
+                          Case{"MS_ONLY_FIRST", 1, "ichi"}, Case{"MS_ONLY_FIRST", 2, "MS_ONLY_FIRST"},
+                          Case{"MS_TICKET_GET_NOTIFICATION", 1, "Ticket!"}, Case{"MS_GREETING", 7, "Hello"},
+                          Case{"MS_MISSING", 1, "MS_MISSING"}}) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.langId));
+        EXPECT_EQ(m_master->i18n(c.key, c.langId), c.text);
+    }
 }
 
 TEST_F(MasterDataManagerTest, MissingMessageDatabaseLeavesNoMessagesAndMainCurrent) {

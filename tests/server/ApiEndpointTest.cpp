@@ -46,7 +46,8 @@ TEST_F(ApiTest, LoginListOfANewDeviceAnswersEveryCode) {
     }
     EXPECT_EQ(constants, (std::map<std::string, int>{{"TICKET_EXCHANGE_POINT", 100},
                                                      {"ENDING_TICKET_EXCHANGE_POINT", 300},
-                                                     {"LAST_EPISODE_RUBY_NUM", 30}}));
+                                                     {"LAST_EPISODE_RUBY_NUM", 30},
+                                                     {"OFFERWALL_POINT_LIMIT", 1000}}));
     const engine::Json* exchange = answer.item("030015");
     ASSERT_EQ(exchange->getSize(), 2);
     EXPECT_EQ(exchange->getItem(0)->getInt("exchange_asset_id"), 1);

@@ -222,6 +222,8 @@ TEST_F(RulesTest, GrantsRepeatedThreeTimesAreMadeOnce) {
          [](Balances& b) { b.rubies -= 30; }},
         {"a ticket on a page", R"({"030003":{"story_id":203,"page_id":1}})",
          [](Balances& b) { b.tickets -= 1; }},
+        {"offer-wall points under a claim id", R"({"060002":{"point":"40","claim_id":"c0ffee-01_a"}})",
+         [](Balances& b) { b.points += 40; }},
     };
     Balances expected = base;
     for (const Case& c : cases) {
@@ -381,4 +383,32 @@ TEST_F(RulesTest, RewardClaimsAreCappedPerRequestAndPerDay) {
     EXPECT_EQ(after.tickets, before.tickets + 1);
     EXPECT_EQ(after.endingTickets, before.endingTickets + 1);
     EXPECT_EQ(client().send(R"({"030009":{"asset_id":"1","asset_num":"7"}})").status(), 2) << "not offered";
+}
+
+// A claim id answers as its first answer did, whatever the repeat carries; a refused claim keeps
+// nothing, so its id is free to be credited later; an account remembers its last 32 ids.
+TEST_F(RulesTest, OfferWallClaimIdsAreCreditedOnce) {
+    auto claim = [this](int points, const std::string& id) {
+        return client().send("{\"060002\":{\"point\":\"" + std::to_string(points) + "\",\"claim_id\":\"" +
+                             id + "\"}}");
+    };
+    const int64_t base = balances().points;
+    EXPECT_EQ(claim(300, "first").number("060002", "point"), 300);
+    ApiAnswer repeat = claim(900, "first");
+    EXPECT_EQ(repeat.status(), 0) << repeat.body;
+    EXPECT_EQ(repeat.number("060002", "point"), 300);
+    EXPECT_EQ(balances().points, base + 300);
+
+    EXPECT_EQ(claim(1001, "too-big").status(), 2);
+    EXPECT_EQ(claim(500, "too-big").number("060002", "point"), 500);
+    EXPECT_EQ(balances().points, base + 800);
+
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_EQ(claim(1, "later-" + std::to_string(i)).status(), 0);
+    }
+    // "first" is forgotten by now: sent again, it is a new claim (the game never waits this long).
+    EXPECT_EQ(claim(2, "first").number("060002", "point"), 2);
+    EXPECT_EQ(claim(2, "later-31").number("060002", "point"), 1);
+    EXPECT_EQ(balances().points, base + 800 + 32 + 2);
+    EXPECT_NE(stored().find("offerwall_claims"), std::string::npos);
 }

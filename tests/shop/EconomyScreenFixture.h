@@ -46,7 +46,7 @@ protected:
         for (const char* layout :
              {"shop.ccbi", "shop_item.ccbi", "shop_content.ccbi", "loading.ccbi", "consume_ruby.ccbi",
               "game/consume_ticket.ccbi", "game/not_enough_ruby.ccbi", "game/not_enough_ticket.ccbi",
-              "game/ticket_menu.ccbi", "game/exchange.ccbi"}) {
+              "game/ticket_menu.ccbi", "game/exchange.ccbi", "point_get_select.ccbi"}) {
             kestro::KRResourceManager::s_pInstance->loadCcbi(layout, 1);
         }
         MasterDataManager::getInstance()->loadMasterData();

@@ -61,9 +61,13 @@ TEST_F(OfferWallSyncTest, ASyncBeforeTheLoginWaitsForItAndIgnoresAnother) {
 TEST_F(OfferWallSyncTest, AFailureAtAnyStepNeitherLosesNorDoublesThePoints) {
     struct Case {
         const char* step;
-        int wallAfterFailure;  // what the wall still holds after the failed sync
+        bool grantedBeforeFailure;  // the server credited the 40 although the sync failed
     };
-    const Case cases[] = {{"balance", 40}, {"report", 40}, {"report unanswered", 40}, {"spend", 40}};
+    const Case cases[] = {{"balance", false},
+                          {"report", false},
+                          {"report unanswered", false},
+                          {"report answer lost", true},
+                          {"spend", true}};
     authenticate();
     connectWall();
     int expected = serverPoints();
@@ -77,16 +81,20 @@ TEST_F(OfferWallSyncTest, AFailureAtAnyStepNeitherLosesNorDoublesThePoints) {
             ASSERT_TRUE(m_server.queueFault(R"({"fault":"status2","title":"","message":"Try later."})"));
         } else if (which == "report unanswered") {
             ASSERT_TRUE(m_server.queueFault(R"({"fault":"http","code":503})"));
+        } else if (which == "report answer lost") {
+            ASSERT_TRUE(m_server.queueFault(R"({"fault":"lost"})"));
         } else {
             setSandbox("KESTRO_SANDBOX_OFFERWALL_SPEND", "fail");
         }
         SyncOutcome failed = runSync();
         EXPECT_EQ(failed.successes, 0);
         EXPECT_EQ(failed.failures, 1);
-        EXPECT_EQ(wall()->getBalance(), c.wallAfterFailure);
+        EXPECT_EQ(wall()->getBalance(), 40);
+        if (c.grantedBeforeFailure) {
+            expected += 40;
+        }
         if (which == "spend") {
             // Granted once, not yet spent: kept until a spend goes through.
-            expected += 40;
             EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kUnspentKey),
                       40);
         }
@@ -97,12 +105,49 @@ TEST_F(OfferWallSyncTest, AFailureAtAnyStepNeitherLosesNorDoublesThePoints) {
         SyncOutcome healed = runSync();
         EXPECT_EQ(healed.successes, 1);
         EXPECT_EQ(healed.failures, 0);
-        if (which != "spend") {
+        if (!c.grantedBeforeFailure) {
             expected += 40;
         }
         EXPECT_EQ(wall()->getBalance(), 0);
         EXPECT_EQ(serverPoints(), expected);
+        EXPECT_EQ(engine::KeyValueStore::getInstance()->getStringForKey(KRTapjoyManager::kClaimKey), "");
     }
+}
+
+// The claim reached the server, which credited it, but the game ended before the answer came.
+// The claim and its id are on disk: the next start sends the same claim, the server answers as
+// before without crediting it again, and the points leave the wall.
+TEST_F(OfferWallSyncTest, AClaimWhoseAnswerWasLostIsCreditedOnceAfterARestart) {
+    authenticate();
+    connectWall();
+    const int before = serverPoints();
+    wall()->earn(60);
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"lost"})"));
+    EXPECT_EQ(runSync().failures, 1);
+    ASSERT_EQ(serverPoints(), before + 60);
+    const std::string record =
+        engine::KeyValueStore::getInstance()->getStringForKey(KRTapjoyManager::kClaimKey);
+    EXPECT_NE(record.find(" 60 w"), std::string::npos) << record;
+
+    KRTapjoyManager::destroy();
+    wall()->reset();
+    engine::KeyValueStore::getInstance()->reload();  // what a new process reads
+    ASSERT_TRUE(KRTapjoyManager::create());
+    m_application->connectTapjoy();
+    ASSERT_TRUE(runUntil([] { return wall()->isConnected() && tapjoy()->getSyncStep() == 0; }));
+    step(2);
+    confirmPopupsIfAny();
+    EXPECT_EQ(wall()->getBalance(), 0);
+    EXPECT_EQ(serverPoints(), before + 60);
+    EXPECT_EQ(engine::KeyValueStore::getInstance()->getStringForKey(KRTapjoyManager::kClaimKey), "");
+
+    // A record that is not the game's own form is dropped, and the wall's points claimed afresh.
+    wall()->earn(5);
+    engine::KeyValueStore::getInstance()->setStringForKey(KRTapjoyManager::kClaimKey, "x\"y 99999999999 q");
+    engine::LogCapture capture;
+    EXPECT_EQ(runSync().successes, 1);
+    EXPECT_EQ(serverPoints(), before + 65);
+    EXPECT_EQ(wall()->getBalance(), 0);
 }
 
 // The game quits while a grant is not yet spent on the wall: at the next start the spend is
@@ -157,25 +202,32 @@ TEST_F(OfferWallSyncTest, ASpendWhoseAnswerWasLostIsNotMadeAgain) {
     EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kUnspentKey, -1), 0);
 }
 
-// Balances no offer could have given: nothing is claimed, granted or taken off the wall.
+// Balances no offer could have given: nothing is claimed, granted or taken off the wall, and a
+// balance beyond any real one is named to the player.
 TEST_F(OfferWallSyncTest, NegativeOrHugeBalancesGrantNothing) {
     struct Case {
         int64_t balance;
         bool succeeds;
     };
-    const Case cases[] = {{-50, true}, {INT64_C(1) << 40, false}, {INT_MAX, false}, {5000, false}};
+    const Case cases[] = {{-50, true}, {INT64_C(1) << 40, false}, {INT_MAX, false}, {100001, false}};
     authenticate();
     connectWall();
     const int before = serverPoints();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balance);
         wall()->setBalance(c.balance);
+        engine::LogCapture capture;
         SyncOutcome outcome = runSync();
         EXPECT_EQ(outcome.successes, c.succeeds ? 1 : 0);
         EXPECT_EQ(outcome.failures, c.succeeds ? 0 : 1);
+        if (!c.succeeds) {
+            ASSERT_EQ(outcome.popups.size(), 1u);
+            EXPECT_EQ(outcome.popups[0].message, "MS_POINT_BALANCE_INVALID");
+        }
         EXPECT_EQ(wall()->getBalance(), c.balance);
         EXPECT_EQ(serverPoints(), before);
         EXPECT_EQ(engine::KeyValueStore::getInstance()->getIntegerForKey(KRTapjoyManager::kUnspentKey, 0), 0);
+        EXPECT_EQ(engine::KeyValueStore::getInstance()->getStringForKey(KRTapjoyManager::kClaimKey), "");
     }
 }
 
@@ -240,6 +292,57 @@ TEST_F(OfferWallSyncTest, ShowingTheWallEarnsAndCallsBackOnce) {
     ASSERT_TRUE(runUntil([failed] { return *failed > 0; }));
     EXPECT_EQ(*closed, 1);
     EXPECT_EQ(wall()->getBalance(), 30);
+}
+
+// A server that credits at most 100 points a claim (its constant says so at login): a balance
+// above that is claimed in pieces of 100, ten a sync at most, and the rest at the next sync.
+class OfferWallPiecesTest : public ShopTest {
+protected:
+    OfferWallPiecesTest()
+        : ShopTest({"--set", "KESTRO_SERVER_OFFERWALL_REQUEST_LIMIT=100", "--set",
+                    "KESTRO_SERVER_OFFERWALL_DAILY_LIMIT=100000"}) {}
+};
+
+TEST_F(OfferWallPiecesTest, ABalanceAboveTheCapIsClaimedInPieces) {
+    authenticate();
+    Heard login = call([](ApiManager::Callback s, ApiManager::Callback f) {
+        ApiManager::getInstance()->requestLogin(std::move(s), std::move(f));
+    });
+    ASSERT_EQ(login.successes, 1);
+    confirmPopupsIfAny();  // the first login's bonus
+    ASSERT_EQ(KRTapjoyManager::getPointLimit(), 100);
+    connectWall();
+    const int before = serverPoints();
+
+    wall()->earn(1250);
+    SyncOutcome first = runSync();
+    EXPECT_EQ(first.successes, 1);
+    ASSERT_EQ(first.popups.size(), 1u);
+    EXPECT_EQ(first.popups[0].message, "You earned 1000 points.");
+    EXPECT_EQ(wall()->getBalance(), 250);
+    EXPECT_EQ(serverPoints(), before + 1000);
+
+    SyncOutcome second = runSync();
+    EXPECT_EQ(second.successes, 1);
+    ASSERT_EQ(second.popups.size(), 1u);
+    EXPECT_EQ(second.popups[0].message, "You earned 250 points.");
+    EXPECT_EQ(wall()->getBalance(), 0);
+    EXPECT_EQ(serverPoints(), before + 1250);
+
+    // A piece whose answer is lost in the middle: the pieces before it are announced, the lost
+    // one is claimed again under its id at the next sync, credited once.
+    wall()->earn(300);
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"delay","delay_ms":0})"));
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"lost"})"));
+    SyncOutcome broken = runSync();
+    EXPECT_EQ(broken.successes, 1);
+    EXPECT_EQ(broken.popups.back().message, "You earned 100 points.");
+    EXPECT_EQ(wall()->getBalance(), 200);
+    EXPECT_EQ(serverPoints(), before + 1450);
+    SyncOutcome healed = runSync();
+    EXPECT_EQ(healed.popups.back().message, "You earned 200 points.");
+    EXPECT_EQ(wall()->getBalance(), 0);
+    EXPECT_EQ(serverPoints(), before + 1550);
 }
 
 }  // namespace

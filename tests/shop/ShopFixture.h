@@ -19,6 +19,9 @@ namespace kestro_test {
 
 class ShopTest : public ApiTest {
 protected:
+    ShopTest() = default;
+    explicit ShopTest(const std::vector<std::string>& serverArguments) : ApiTest(serverArguments) {}
+
     void SetUp() override {
         ApiTest::SetUp();
         if (HasFatalFailure()) {

@@ -6,6 +6,7 @@
 #include "engine/render/LayerColor.h"
 #include "engine/ui/ControlSlider.h"
 #include "engine/ui/ScrollView.h"
+#include "shop/PointGetSelect.h"
 #include "shop/ShopContent.h"
 #include "shop/ShopItem.h"
 #include "shop/ShopUI.h"
@@ -264,6 +265,29 @@ TEST_F(ShopScreenTest, OfferWallButtonOpensTheWallOrSaysItIsNotConnected) {
     ASSERT_TRUE(runUntil([&] { return shop->getOfferWallState() == 0; }));
     EXPECT_EQ(wall()->getBalance(), before + 30);
     EXPECT_TRUE(popups().empty());
+}
+
+// The earn-points button opens the points dialog over the shop; what a video earns there shows
+// in the shop's point label.
+TEST_F(ShopScreenTest, EarnPointsButtonOpensThePointsDialog) {
+    describeProducts();
+    ShopUI* shop = openShop(ShopContent::kTabExchange);
+    ASSERT_NE(shop, nullptr);
+    ASSERT_TRUE(
+        runUntil([] { return wall()->isConnected() && KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
+    const int before = status()->getTapjoyPoint();
+    ASSERT_TRUE(tapButton(shop, 9));
+    step(40);  // the dialog's opening animation
+    PointGetSelect* points = topDialog<PointGetSelect>();
+    ASSERT_NE(points, nullptr);
+    ASSERT_TRUE(tapButton(points, 1));
+    ASSERT_TRUE(runUntil([points] { return points->isLocked(); }, 3));
+    ASSERT_TRUE(runUntil([points] { return !points->isLocked(); }));
+    EXPECT_GT(status()->getTapjoyPoint(), before);
+    ASSERT_TRUE(tapButton(points, 3));
+    ASSERT_TRUE(runUntil([] { return topDialog<PointGetSelect>() == nullptr; }));
+    runFor(400);
+    EXPECT_TRUE(showsText(shop, std::to_string(status()->getTapjoyPoint())));
 }
 
 TEST_F(ShopScreenTest, ExchangeRowsSpendPointsTheServerTakes) {

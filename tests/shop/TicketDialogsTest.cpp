@@ -11,6 +11,7 @@
 #include "shop/ExchangeMenu.h"
 #include "shop/NotEnoughRuby.h"
 #include "shop/NotEnoughTicket.h"
+#include "shop/PointGetSelect.h"
 #include "shop/ShopContent.h"
 #include "shop/ShopItem.h"
 #include "shop/ShopUI.h"
@@ -391,6 +392,31 @@ TEST_F(TicketDialogsTest, ExchangeButtonsFollowThePointsBothWays) {
         EXPECT_EQ(isActive(menu, 1), c.story);
         EXPECT_EQ(isActive(menu, 2), c.ending);
     }
+}
+
+// Short of points, the player earns them from the exchange (on the offer wall here) and can
+// exchange them as soon as the points dialog has closed.
+TEST_F(TicketDialogsTest, ExchangeEarnsPointsThroughThePointsDialog) {
+    setSandbox("KESTRO_SANDBOX_OFFERWALL_EARN", "100");
+    ExchangeMenu* menu = openDialog<ExchangeMenu>("game/exchange.ccbi");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(isActive(menu, 1));
+    ASSERT_TRUE(tapButton(menu, 6));
+    EXPECT_TRUE(menu->isLocked());
+    step(40);
+    PointGetSelect* points = topDialog<PointGetSelect>();
+    ASSERT_NE(points, nullptr);
+    ASSERT_TRUE(
+        runUntil([] { return wall()->isConnected() && KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
+    ASSERT_TRUE(tapButton(points, 2));
+    EXPECT_EQ(confirmNextPopup(), formatMessage(text("MS_POINT_GET_COMPLETE"), 100));
+    ASSERT_TRUE(runUntil([] { return KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
+    step(2);
+    ASSERT_TRUE(tapButton(points, 3));
+    ASSERT_TRUE(runUntil([&] { return !menu->isLocked(); }));
+    EXPECT_EQ(status()->getTapjoyPoint(), 100);
+    EXPECT_TRUE(showsText(menu, "100"));
+    EXPECT_TRUE(isActive(menu, 1));
 }
 
 TEST_F(TicketDialogsTest, ExchangeSpendsPointsAndRedrawsTheBalances) {

@@ -74,7 +74,7 @@ TEST_F(ChapterReadingTest, ThePrologueReadFromItsFirstPageToTheEndOfTheStory) {
     EXPECT_EQ(read, expected);
     EXPECT_EQ(result.answers, (std::vector<int>{2}));
     EXPECT_EQ(result.dialogs.front(), "EpisodeTitle");
-    EXPECT_EQ(result.popups.back(), MasterDataManager::getInstance()->i18n("MS_PROLOGUE_END"));
+    EXPECT_EQ(result.popups.back(), GameManager::getInstance()->getMessage("MS_PROLOGUE_END"));
 
     // The server heard of the completion and granted its rubies once; the answer's point stays
     // in the episode's save, which starts the prologue again at its first page.

@@ -1,6 +1,7 @@
 // Reference images of the story player over the shipped content: a plain page (background, two
 // characters, the name plate and the text), a page half way through a rule wipe, a memory page in
-// sepia, and the chapter title card. KESTRO_UPDATE_GOLDEN=1 rewrites them.
+// sepia, the chapter title card, and the still viewer with a still the reading has unlocked.
+// KESTRO_UPDATE_GOLDEN=1 rewrites them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +16,10 @@
 #include "engine/platform/HeadlessShell.h"
 #include "engine/render/Renderer.h"
 #include "framework/KRTransition.h"
+#include "framework/SceneManager.h"
+#include "story/EpisodeMasterData.h"
 #include "story/GameText.h"
+#include "story/StillDisplay.h"
 #include "story/StoryMasterData.h"
 #include "tests/engine/RenderTestSupport.h"
 
@@ -140,6 +144,42 @@ TEST_F(PlayerReferenceImages, TheChapterTitleCard) {
     ASSERT_TRUE(waitIdle());
     step();
     EXPECT_TRUE(rendertest::matchesGolden(frame(), "player_title_card"));
+}
+
+// Minato's first still, unlocked by reading the page that shows it, in the viewer the character
+// page opens.
+TEST_F(PlayerReferenceImages, TheStillViewerWithAStillTheReadingUnlocked) {
+    const EpisodeMasterData* route = MasterDataManager::getInstance()->getEpisodeData(2);
+    ASSERT_NE(route, nullptr);
+    ASSERT_FALSE(route->getStillList().empty());
+    const int still = route->getStillList().front();
+    int number = 0;
+    int pageId = 0;
+    for (int n = 1; n <= 12 && pageId == 0; ++n) {
+        if (StoryMasterData* story = chapter(2, n)) {
+            pageId = findPage(
+                story, [still](const SceneMasterData& page) { return page.getBackgroundId() == still; });
+            number = n;
+        }
+    }
+    ASSERT_NE(pageId, 0);
+    EXPECT_FALSE(game->isStillOpen(2));
+    ASSERT_TRUE(openAt(2, number, pageId));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(game->isStillOpen(2));
+
+    // The character page's scene has the viewer's layout in the cache; the story scene does not.
+    kestro::KRResourceManager::s_pInstance->loadCcbi("still_display.ccbi", 1);
+    SceneManager::s_pInstance->replaceGameNode("still_display.ccbi");
+    StillDisplay* viewer = nullptr;
+    ASSERT_TRUE(stepUntil([&viewer] {
+        const auto& shown = kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren();
+        viewer = shown.empty() ? nullptr : dynamic_cast<StillDisplay*>(shown.back());
+        return viewer != nullptr;
+    }));
+    EXPECT_EQ(viewer->getStillIndex(), 0);
+    step();
+    EXPECT_TRUE(rendertest::matchesGolden(frame(), "story_still"));
 }
 
 }  // namespace

@@ -274,6 +274,28 @@ TEST_F(QuestionUITest, PremiumAnswerNeedsTheRubiesAndABoughtOneIsFree) {
     EXPECT_EQ(status()->getRubyNum(), 4);
 }
 
+// The notice of too few rubies can outlive the panel that opened it: a scene switch takes the
+// story screen, and the panel with it, before the dialogs; the notice's end function still
+// answers the panel, which it holds.
+TEST_F(QuestionUITest, ANoticeThatOutlivesThePanelAnswersItSafely) {
+    kestro::KRResourceManager::s_pInstance->loadCcbi("game/not_enough_ruby.ccbi", 1);
+    QuestionUI* question = build<QuestionUI>("game/question.ccbi");
+    ASSERT_NE(question, nullptr);
+    kestro::KRUIManager::s_pInstance->getGameLayer()->addChild(question);
+    step(2);
+    question->setChoice({answer("手伝う", 3), answer("黙ってうなずく", 5, 5, "choice-b")});
+    status()->setRubyNum(4);
+    tap(kAnswerAt[1]);
+    step(30);
+    engine::Node* dialogs = kestro::KRUIManager::s_pInstance->getDialogLayer();
+    ASSERT_FALSE(dialogs->getChildren().empty());
+    manager->replaceScene(RecordingScene::create("menu", &journal));
+    step(4);
+    EXPECT_EQ(journal, (std::vector<std::string>{"begin menu"}));
+    EXPECT_TRUE(dialogs->getChildren().empty());
+    EXPECT_TRUE(kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren().empty());
+}
+
 TEST_F(QuestionUITest, RubyCountIsRefreshedEveryThreeTenthsOfASecond) {
     QuestionUI* question = panel();
     ASSERT_NE(question, nullptr);

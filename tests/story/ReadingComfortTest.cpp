@@ -26,6 +26,7 @@
 #include "tests/framework/LayoutTestSupport.h"
 #include "tests/support/TempDirectory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -434,6 +435,52 @@ TEST_F(ReadingComfortTest, LanguageSwitchShowsTheOtherIndicator) {
     EXPECT_TRUE(jp->isVisible());
 }
 
+// The labels of the settings dialog and the backlog are message keys, shown in the language the
+// story is read in: the reader's switch in the middle of a chapter reaches the dialogs opened
+// after it.
+TEST_F(ReadingComfortTest, DialogLabelsFollowTheReadingLanguage) {
+    game->setTransAvailable(true);
+    game->setTransLang(1);
+    read(kFivePlain, 3);
+    ASSERT_NE(showOverlay(), nullptr);
+    auto contains = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    struct Case {
+        const char* setting;
+        const char* quit;
+        const char* backlog;
+    };
+    for (const Case& c : {Case{"設定", "やめる", "バックログ"}, Case{"Settings", "Quit", "Backlog"},
+                          Case{"設定", "やめる", "バックログ"}}) {
+        SCOPED_TRACE(c.setting);
+        tap(overlayButton(GameUI::kSettings));
+        settle();
+        ASSERT_NE(topDialog<GameSetting>(), nullptr);
+        const std::vector<std::string> texts = allTexts(topDialog<GameSetting>());
+        EXPECT_TRUE(contains(texts, c.setting));
+        EXPECT_TRUE(contains(texts, c.quit));
+        EXPECT_FALSE(contains(texts, "MS_GAME_SETTING_SLOW"));
+        tap(kSettingClose);
+        settle();
+        tap(overlayButton(GameUI::kBacklog));
+        step(2);
+        ASSERT_NE(topDialog<GameHistory>(), nullptr);
+        EXPECT_TRUE(contains(allTexts(topDialog<GameHistory>()), c.backlog));
+        tap(kHistoryClose);
+        step(2);
+        tap(overlayButton(GameUI::kLanguage));
+        settle();
+    }
+    // Without a translation the story shows its primary text, and so do the dialogs.
+    game->setTransAvailable(false);
+    game->setTransLang(2);
+    tap(overlayButton(GameUI::kSettings));
+    settle();
+    ASSERT_NE(topDialog<GameSetting>(), nullptr);
+    EXPECT_TRUE(contains(allTexts(topDialog<GameSetting>()), "設定"));
+}
+
 TEST_F(ReadingComfortTest, SettingSlidersApplyAtOnceAndStayInRange) {
     read(kFivePlain, 2);
     GameUI* overlay = showOverlay();
@@ -520,6 +567,62 @@ TEST_F(ReadingComfortTest, SettingLoadsTheSavedPositionAfterARestartAndQuits) {
     tap(overlayButton(GameUI::kSettings));
     settle();
     expectLeavingAfterConfirmation(kQuitButton);
+}
+
+// The reader's slot may hold a position in a version of the story that this one no longer has.
+// Loading it never crashes and never changes what is stored: a story that is gone (or has no
+// pages now) loads nothing and the dialog stays; a page that is gone starts the chapter again.
+TEST_F(ReadingComfortTest, SettingLoadOfASaveFromAnotherVersionOfTheStory) {
+    KRLocalDataManager* settings = KRLocalDataManager::getInstance();
+    struct Case {
+        const char* what;
+        int storyId;
+        const char* pages;
+        bool loaded;
+        std::vector<int> history;
+        bool warned;  // the log says the position no longer fits
+    };
+    const Case cases[] = {
+        {"the story is gone", 9999, "[1,2,3]", false, {}, false},
+        {"the story has no pages now", kNoPages, "[1]", false, {}, false},
+        {"a page read on the way is gone", kFivePlain, "[1,9,3]", true, {1}, true},
+        {"the saved page is past the end now", kFivePlain, "[1,2,3,4,5,6]", true, {1}, true},
+        {"a page list that is no list", kFivePlain, "oops", true, {1}, false},
+        {"the same version", kFivePlain, "[1,2,3]", true, {1, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        read(kPrologue, 2);
+        GameUI* overlay = showOverlay();
+        ASSERT_NE(overlay, nullptr);
+        settings->setIntegerForKey("SAVE_STORY_ID", c.storyId);
+        settings->setStringForKey("SAVE_PAGE_ID_LIST", c.pages);
+        const std::string stored = settings->getStringForKey("SAVE_PAGE_ID_LIST");
+        game->setRestartDisplay(false);
+        tap(overlayButton(GameUI::kSettings));
+        settle();
+        ASSERT_NE(topDialog<GameSetting>(), nullptr);
+        engine::LogCapture log;
+        tap(kLoadButton);
+        settle();
+        EXPECT_EQ(log.contains("no longer in the story"), c.warned);
+        EXPECT_EQ(topDialog<GameSetting>() == nullptr, c.loaded);
+        EXPECT_EQ(game->isRestartDisplay(), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(game->getStoryId(), kFivePlain);
+            EXPECT_EQ(game->getPageIdList(), c.history);
+            EXPECT_NE(game->getCurrentSceneMasterData(), nullptr);
+        } else {
+            EXPECT_EQ(game->getStoryId(), kPrologue);
+            EXPECT_EQ(game->getPageId(), 2);
+            tap(kSettingClose);
+            settle();
+        }
+        EXPECT_EQ(settings->getIntegerForKey("SAVE_STORY_ID", 0), c.storyId);
+        EXPECT_EQ(settings->getStringForKey("SAVE_PAGE_ID_LIST"), stored);
+        KRUIManager::s_pInstance->getGameLayer()->removeAllChildren();
+        step(2);
+    }
 }
 
 TEST_F(ReadingComfortTest, StoredSettingsOutOfRangeAreClampedOnLoad) {

@@ -3,6 +3,7 @@
 // second without closing, then a touch outside closes them and their close function runs) and
 // the ruby notice (the player's rubies, closed by its button).
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,12 @@ TEST_F(StoryCardsTest, EndingCardsCloseOnATouchOutsideOnlyAfterTheirFirstSecond)
     for (const char* layout : {"episode/happy_end.ccbi", "episode/good_end.ccbi", "episode/twins_end.ccbi",
                                "episode/non_twins_end.ccbi", "episode/prologue.ccbi"}) {
         SCOPED_TRACE(layout);
-        int closed = 0;
+        // Shared with the end function: a card left open by a failed step closes after this
+        // loop's turn, when the screen stack goes.
+        auto closedCount = std::make_shared<int>(0);
+        const int& closed = *closedCount;
         auto* card = dynamic_cast<EndingTitle*>(
-            kestro::KRUIManager::s_pInstance->beginDialog(layout, [&closed] { ++closed; }));
+            kestro::KRUIManager::s_pInstance->beginDialog(layout, [closedCount] { ++*closedCount; }));
         ASSERT_NE(card, nullptr);
         step(30);
         storyread::tapAt(engine::Vec2(320, 60));

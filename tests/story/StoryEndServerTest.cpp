@@ -64,6 +64,13 @@ protected:
         SaveManager::getInstance()->saveUserSaveData(&save);
     }
 
+    void TearDown() override {
+        ApiTest::TearDown();
+        if (m_endedWhenStopped >= 0) {
+            EXPECT_EQ(m_ended, m_endedWhenStopped);
+        }
+    }
+
     static int storyOf(int chapter, int point) {
         StoryMasterData* story = MasterDataManager::getInstance()->getStoryData(kEpisode, chapter, point);
         EXPECT_NE(story, nullptr);
@@ -84,9 +91,11 @@ protected:
         }
         return found;
     }
-    // Opens the dialog as the player does at the end of a chapter; `ended` counts its end function.
-    engine::RefPtr<StoryEndUI> openDialog(int& ended) {
-        kestro::KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi", [&ended] { ++ended; });
+    // Opens the dialog as the player does at the end of a chapter; m_ended counts its end
+    // function. The count belongs to the fixture, which outlives the stage: a dialog still open
+    // when the test ends runs its end function as the screen stack goes, after the test's body.
+    engine::RefPtr<StoryEndUI> openDialog() {
+        kestro::KRUIManager::s_pInstance->beginDialog("game/story_end.ccbi", [this] { ++m_ended; });
         step(40);
         return engine::RefPtr<StoryEndUI>(endDialog());
     }
@@ -99,18 +108,20 @@ protected:
     }
 
     int m_tickets = 0;
+    int m_ended = 0;
+    // What m_ended must be once the screen stack has gone (-1: not checked).
+    int m_endedWhenStopped = -1;
 };
 
 TEST_F(StoryEndServerTest, NextChapterSpendsOneTicketAndOpensTheTellingOfTheSavedPoint) {
     GameManager* game = GameManager::getInstance();
-    int ended = 0;
-    engine::RefPtr<StoryEndUI> dialog = openDialog(ended);
+    engine::RefPtr<StoryEndUI> dialog = openDialog();
     ASSERT_TRUE(dialog);
     tapTwice(kEndNext);
     EXPECT_TRUE(dialog->isLocked());
     ASSERT_TRUE(runUntil([] { return endDialog() == nullptr || !popupNodes().empty(); }));
     EXPECT_TRUE(popupNodes().empty());
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(m_ended, 1);
 
     // One ticket for both taps; the next chapter in its warmer telling, from its first page.
     EXPECT_EQ(serverTickets(), m_tickets - 1);
@@ -127,12 +138,11 @@ TEST_F(StoryEndServerTest, NextChapterSpendsOneTicketAndOpensTheTellingOfTheSave
 TEST_F(StoryEndServerTest, ReadAgainSpendsOneTicketAndStartsTheChapterOver) {
     GameManager* game = GameManager::getInstance();
     const int storyId = game->getStoryId();
-    int ended = 0;
-    engine::RefPtr<StoryEndUI> dialog = openDialog(ended);
+    engine::RefPtr<StoryEndUI> dialog = openDialog();
     ASSERT_TRUE(dialog);
     tapTwice(kEndAgain);
     ASSERT_TRUE(runUntil([] { return endDialog() == nullptr || !popupNodes().empty(); }));
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(m_ended, 1);
     EXPECT_EQ(serverTickets(), m_tickets - 1);
     EXPECT_EQ(game->getStoryId(), storyId);
     EXPECT_EQ(game->getChapterId(), kChapter);
@@ -146,8 +156,7 @@ TEST_F(StoryEndServerTest, WithoutATicketNothingIsSpentAndTheDialogStaysUsable) 
     GameManager* game = GameManager::getInstance();
     const int storyId = game->getStoryId();
     const std::string saved = KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_2");
-    int ended = 0;
-    engine::RefPtr<StoryEndUI> dialog = openDialog(ended);
+    engine::RefPtr<StoryEndUI> dialog = openDialog();
     ASSERT_TRUE(dialog);
     for (const engine::Vec2& button : {kEndNext, kEndAgain}) {
         status()->setTicketNum(0);
@@ -171,7 +180,7 @@ TEST_F(StoryEndServerTest, WithoutATicketNothingIsSpentAndTheDialogStaysUsable) 
             step(40);
         }
     }
-    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(m_ended, 0);
     kestro::KRUIManager::s_pInstance->endDialog(dialog.get(), nullptr);
     step(40);
     EXPECT_EQ(serverTickets(), m_tickets);
@@ -185,8 +194,7 @@ TEST_F(StoryEndServerTest, ARefusedOfferSpendsNothingAndKeepsTheSave) {
     GameManager* game = GameManager::getInstance();
     ASSERT_TRUE(game->loadGame(kEpisode, kChapter - 1));
     const std::string saved = KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_2");
-    int ended = 0;
-    engine::RefPtr<StoryEndUI> dialog = openDialog(ended);
+    engine::RefPtr<StoryEndUI> dialog = openDialog();
     ASSERT_TRUE(dialog);
     tapTwice(kEndAgain);
     ASSERT_TRUE(runUntil([] { return !popupNodes().empty(); }));
@@ -194,12 +202,23 @@ TEST_F(StoryEndServerTest, ARefusedOfferSpendsNothingAndKeepsTheSave) {
     confirmPopupsIfAny();
     EXPECT_FALSE(dialog->isLocked());
     EXPECT_EQ(endDialog(), dialog.get());
-    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(m_ended, 0);
     EXPECT_EQ(serverTickets(), m_tickets);
     EXPECT_EQ(game->getChapterId(), kChapter - 1);
     EXPECT_EQ(KRLocalDataManager::getInstance()->getStringForKey("USER_SAVE_DATA_2"), saved);
-    kestro::KRUIManager::s_pInstance->endDialog(dialog.get(), nullptr);
-    step(40);
+}
+
+// The game stops while the dialog is open and its offer is on its way to the server: the dialog
+// goes with the screen stack, its end function runs once into a living owner, and the answer
+// that never comes takes the dialog it holds with it.
+TEST_F(StoryEndServerTest, ADialogStillOpenWhenTheGameStopsGoesWithIt) {
+    engine::RefPtr<StoryEndUI> dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    tapTwice(kEndNext);
+    EXPECT_TRUE(dialog->isLocked());
+    step();
+    EXPECT_EQ(m_ended, 0);
+    m_endedWhenStopped = 1;
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 #include "data/UserStatusData.h"
 #include "engine/base/Config.h"
 #include "framework/PopupMessage.h"
+#include "framework/SceneManager.h"
 #include "net/ApiManager.h"
 #include "shop/GetRubyUI.h"
 #include "story/StoryEndUI.h"
 #include "story/StoryMasterData.h"
+#include "tests/framework/FrameworkTestSupport.h"
 
 namespace player_test {
 namespace {
@@ -40,7 +42,8 @@ protected:
     }
     static const SceneMasterData* lastPage() { return prologue()->getSceneList().back(); }
     static int rubies() { return UserDataManager::getInstance()->getUserStatusData()->getRubyNum(); }
-    static std::string message(const char* key) { return MasterDataManager::getInstance()->i18n(key); }
+    // The story screen's messages are in the language the story is read in.
+    static std::string message(const char* key) { return GameManager::getInstance()->getMessage(key); }
 
     // The prologue's save on its last page, as if the reader had got there.
     static void saveAtLastPage() {
@@ -60,6 +63,48 @@ protected:
         return reader.read(options);
     }
     bool queueFault(const std::string& json) { return m_server->queueFault(json); }
+    // Minato's route begun on the server (its first chapter is free) and its first chapter read
+    // from its last page: the story-end dialog offers the next chapter. Null when it does not.
+    StoryEndUI* readTheFirstChapterOfTheRoute() {
+        // Shared with the callbacks, which may answer after a wait that gave up.
+        auto answered = std::make_shared<int>(0);
+        ApiManager::getInstance()->requestChapterOpen(
+            2, 1, 0, [answered](Json*) { ++*answered; }, [answered](Json*) { *answered += 100; });
+        if (!stepUntil([answered] { return *answered > 0; }) || *answered != 1) {
+            return nullptr;
+        }
+        MasterDataManager* master = MasterDataManager::getInstance();
+        StoryMasterData* first = master->getStoryData(2, 1, 0);
+        if (first == nullptr) {
+            return nullptr;
+        }
+        master->loadSceneMasterData(first->getStoryId());
+        const int last = first->getSceneList().back()->getPageId();
+        engine::JsonPtr record(
+            Json::parse("{\"episode_id\":2,\"chapter_id\":1,\"page_id\":" + std::to_string(last) +
+                        ",\"point\":0,\"page_list\":[" + std::to_string(last) + "]}"));
+        std::unique_ptr<UserSaveData> save(UserSaveData::create(record.get()));
+        SaveManager::getInstance()->saveUserSaveData(save.get());
+        storyread::StoryReader reader(m_session);
+        storyread::ReadOptions options;
+        options.episode = 2;
+        options.resume = true;
+        options.seconds = 60;
+        const storyread::ReadResult result = reader.read(options);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.end, storyread::ReadResult::End::StoryEnd);
+        return dynamic_cast<StoryEndUI*>(dialog());
+    }
+    // The story screen on the prologue's last page, and a tap: the first completion's rubies are
+    // announced.
+    bool tapToTheRubyNotice() {
+        saveAtLastPage();
+        if (!game->loadSaveData(kPrologue) || !startScene() || !waitIdle()) {
+            return false;
+        }
+        tapScreen();
+        return stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; });
+    }
 };
 
 TEST_F(StoryEndTest, TheLastPageEndsWithTheServersRubiesTheReviewQuestionAndThePrologueEnd) {
@@ -89,13 +134,8 @@ TEST_F(StoryEndTest, TheLastPageEndsWithTheServersRubiesTheReviewQuestionAndTheP
 }
 
 TEST_F(StoryEndTest, AYesToTheReviewQuestionOpensTheServersPageAndTheStoryEnds) {
-    saveAtLastPage();
-    ASSERT_TRUE(game->loadSaveData(kPrologue));
-    ASSERT_TRUE(startScene());
-    ASSERT_TRUE(waitIdle());
-    tapScreen();
     // The ruby notice, then the review question.
-    ASSERT_TRUE(stepUntil([] { return dynamic_cast<GetRubyUI*>(dialog()) != nullptr; }));
+    ASSERT_TRUE(tapToTheRubyNotice());
     step(storyread::kDialogSettleFrames);
     ASSERT_TRUE(storyread::tapButton(dialog(), 1));
     ASSERT_TRUE(stepUntil([] { return dynamic_cast<PopupMessage*>(dialog()) != nullptr; }));
@@ -143,6 +183,23 @@ TEST_F(StoryEndTest, AFailedEpisodeReportIsNotRepeatedAndTheStoryEndsAnyway) {
               (std::vector<std::string>{message("MS_API_DEFAULT_ERROR"), message("MS_PROLOGUE_END")}));
 }
 
+// The scene switches while the ruby notice is open: the notice leaves after the story screen,
+// and its end function, which would go on to the episode's report, finds the screen gone and
+// does nothing: nothing opens over the next scene and the story does not end a second time.
+TEST_F(StoryEndTest, ANoticeLeftOpenAtASceneSwitchGoesOnWithNothing) {
+    ASSERT_TRUE(tapToTheRubyNotice());
+    // The scene journals its end too, when the session stops after the fixture is gone.
+    static std::vector<std::string> journal;
+    journal.clear();
+    SceneManager::s_pInstance->replaceScene(kestro_test::RecordingScene::create("menu", &journal));
+    ASSERT_TRUE(stepUntil([] { return !journal.empty(); }));
+    step(120);
+    EXPECT_EQ(journal, (std::vector<std::string>{"begin menu"}));
+    EXPECT_EQ(screen(), nullptr);
+    EXPECT_TRUE(kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren().empty());
+    EXPECT_EQ(endCallbacks, 0);
+}
+
 TEST_F(StoryEndTest, TapsWhileTheSequenceRunsStartNothingTwice) {
     saveAtLastPage();
     ASSERT_TRUE(game->loadSaveData(kPrologue));
@@ -170,35 +227,12 @@ TEST_F(StoryEndTest, TapsWhileTheSequenceRunsStartNothingTwice) {
 // A chapter that another follows ends in the story-end dialog; its next chapter is opened on the
 // server (a story ticket) and the reader is on its first page, under its title card.
 TEST_F(StoryEndTest, AMiddleChapterEndsInTheStoryEndDialogAndGoesOnToTheNextChapter) {
-    // The route is begun on the server (its first chapter is free) before it is read.
-    int answered = 0;
-    ApiManager::getInstance()->requestChapterOpen(
-        2, 1, 0, [&answered](Json*) { ++answered; }, [&answered](Json*) { answered += 100; });
-    ASSERT_TRUE(stepUntil([&answered] { return answered > 0; }));
-    ASSERT_EQ(answered, 1);
-    MasterDataManager* master = MasterDataManager::getInstance();
-    StoryMasterData* first = master->getStoryData(2, 1, 0);
-    ASSERT_NE(first, nullptr);
-    master->loadSceneMasterData(first->getStoryId());
-    const int last = first->getSceneList().back()->getPageId();
-    engine::JsonPtr record(
-        Json::parse("{\"episode_id\":2,\"chapter_id\":1,\"page_id\":" + std::to_string(last) +
-                    ",\"point\":0,\"page_list\":[" + std::to_string(last) + "]}"));
-    std::unique_ptr<UserSaveData> save(UserSaveData::create(record.get()));
-    SaveManager::getInstance()->saveUserSaveData(save.get());
     const int tickets = UserDataManager::getInstance()->getUserStatusData()->getTicketNum();
     ASSERT_GE(tickets, 1);
-
-    storyread::StoryReader reader(m_session);
-    storyread::ReadOptions options;
-    options.episode = 2;
-    options.resume = true;
-    options.seconds = 60;
-    const storyread::ReadResult result = reader.read(options);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.end, storyread::ReadResult::End::StoryEnd);
-    auto* offer = dynamic_cast<StoryEndUI*>(dialog());
+    StoryEndUI* offer = readTheFirstChapterOfTheRoute();
     ASSERT_NE(offer, nullptr);
+    MasterDataManager* master = MasterDataManager::getInstance();
+    StoryMasterData* first = master->getStoryData(2, 1, 0);
     EXPECT_TRUE(screen()->isLocked());
     EXPECT_TRUE(UserDataManager::getInstance()->isCompleted(first->getStoryId()));
 
@@ -217,6 +251,19 @@ TEST_F(StoryEndTest, AMiddleChapterEndsInTheStoryEndDialogAndGoesOnToTheNextChap
     ASSERT_EQ(game->getStoryId(), second->getStoryId());
     ASSERT_FALSE(second->getSceneList().empty());
     EXPECT_EQ(screen()->getText(), second->getSceneList().front()->getContext());
+}
+
+// The game stops while the story-end dialog is open and its offer is on the server's way: the
+// dialog goes with the screen stack after the story screen, and nothing of it reaches the
+// managers that have gone before.
+TEST_F(StoryEndTest, AStoryEndDialogStillOpenWhenTheGameStops) {
+    StoryEndUI* offer = readTheFirstChapterOfTheRoute();
+    ASSERT_NE(offer, nullptr);
+    step(storyread::kDialogSettleFrames);
+    ASSERT_TRUE(storyread::tapButton(offer, StoryEndUI::kNextChapter));
+    step();
+    EXPECT_TRUE(offer->isLocked());
+    EXPECT_EQ(dialog(), offer);
 }
 
 // The prologue's first pages in Japanese, then the same page again in English without moving on,

@@ -209,16 +209,43 @@ inline void writeDatabases() {
                 {{"story_id", "7020"}, {"page_id", "3"}, {"context", "The shore, [name] (en)"}},
                 {{"story_id", "7020"}, {"page_id", "5"}, {"context", "The hill (en)"}}});
 
-    writeTable(
-        "i18n.db", false, "messages",
-        {{{"id", "1"}, {"lang_id", "2"}, {"key", "MS_PROLOGUE_END"}, {"description", "The prologue ends."}},
-         {{"id", "2"},
-          {"lang_id", "2"},
-          {"key", "MS_STORY_END_TITLE"},
-          {"description", "This chapter ends here."}},
-         {{"id", "3"}, {"lang_id", "2"}, {"key", "MS_STORY_END_NEXT"}, {"description", "Next chapter"}},
-         {{"id", "4"}, {"lang_id", "2"}, {"key", "MS_STORY_END_AGAIN"}, {"description", "Read again"}},
-         {{"id", "5"}, {"lang_id", "2"}, {"key", "MS_STORY_END_STOP"}, {"description", "Stop"}}});
+    fixture::Rows messages = {
+        {{"id", "1"}, {"lang_id", "2"}, {"key", "MS_PROLOGUE_END"}, {"description", "The prologue ends."}},
+        {{"id", "2"},
+         {"lang_id", "2"},
+         {"key", "MS_STORY_END_TITLE"},
+         {"description", "This chapter ends here."}},
+        {{"id", "3"}, {"lang_id", "2"}, {"key", "MS_STORY_END_NEXT"}, {"description", "Next chapter"}},
+        {{"id", "4"}, {"lang_id", "2"}, {"key", "MS_STORY_END_AGAIN"}, {"description", "Read again"}},
+        {{"id", "5"}, {"lang_id", "2"}, {"key", "MS_STORY_END_STOP"}, {"description", "Stop"}}};
+    // The labels of the settings dialog and the backlog, in the primary language and in English.
+    struct Label {
+        const char* key;
+        const char* primary;
+        const char* english;
+    };
+    const Label labels[] = {
+        {"MS_GAME_SETTING_TITLE", "設定", "Settings"},
+        {"MS_GAME_SETTING_TEXT_WINDOW", "テキストウィンドウの濃さ", "Text window"},
+        {"MS_GAME_SETTING_VOLUME", "音量", "Volume"},
+        {"MS_GAME_SETTING_AUTO_SPEED", "オートの速さ", "Auto speed"},
+        {"MS_GAME_SETTING_SLOW", "ゆっくり", "Slow"},
+        {"MS_GAME_SETTING_NORMAL", "ふつう", "Normal"},
+        {"MS_GAME_SETTING_FAST", "はやい", "Fast"},
+        {"MS_GAME_SETTING_LOAD", "ロード", "Load"},
+        {"MS_GAME_SETTING_REWIND", "巻き戻し", "Rewind"},
+        {"MS_GAME_SETTING_QUIT", "やめる", "Quit"},
+        {"MS_GAME_HISTORY_TITLE", "バックログ", "Backlog"},
+    };
+    for (const Label& label : labels) {
+        for (const auto& [language, text] : {std::pair{"2", label.primary}, std::pair{"1", label.english}}) {
+            messages.push_back({{"id", std::to_string(messages.size() + 1)},
+                                {"lang_id", language},
+                                {"key", label.key},
+                                {"description", text}});
+        }
+    }
+    writeTable("i18n.db", false, "messages", messages);
 }
 
 // The managers the story state works with, over the fixture databases (main.db current).

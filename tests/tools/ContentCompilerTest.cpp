@@ -159,6 +159,10 @@ TEST_F(ContentCompilerTest, PagesCarryTheSceneForwardAndEffectsStayOnTheirPage) 
     EXPECT_EQ(greeting.getSeId(), kDoor);
     EXPECT_EQ(greeting.getSpeakerId(), kMiu);
     EXPECT_EQ(greeting.getEffectId(), 0);
+    // "@ticket" belongs to its page alone.
+    EXPECT_EQ(greeting.getTicketNum(), 1);
+    EXPECT_EQ(arrival.getTicketNum(), 0);
+    EXPECT_EQ(prologue[2]->getTicketNum(), 0);
     EXPECT_EQ(cast(&greeting), (std::vector<std::vector<int>>{{kMiu, kLeft, kSmile, kCasual, 1, 0}}));
 
     const SceneMasterData& still = *prologue[2];

@@ -45,7 +45,8 @@ struct PendingPage {
     bool appendingEn = false;
 };
 
-const char* const kDirectives = "@bg, @still, @show, @hide, @leave, @music, @se, @question, @answer, @join";
+const char* const kDirectives =
+    "@bg, @still, @show, @hide, @leave, @music, @se, @ticket, @question, @answer, @join";
 
 std::vector<int> shifted(const std::vector<int>& totals, int by) {
     std::vector<int> out;
@@ -536,6 +537,7 @@ void ChapterReader::applyScene(const std::vector<Directive>& directives, Page& p
     const Directive* background = nullptr;
     const Directive* music = nullptr;
     const Directive* effect = nullptr;
+    const Directive* ticket = nullptr;
     std::set<int> leaving;
     // Characters that left on the previous page are gone.
     m_scene.stage.erase(std::remove_if(m_scene.stage.begin(), m_scene.stage.end(),
@@ -630,6 +632,15 @@ void ChapterReader::applyScene(const std::vector<Directive>& directives, Page& p
                 continue;
             }
             page.seId = found->second;
+        } else if (name == "@ticket") {
+            if (!once(ticket, "@ticket")) {
+                continue;
+            }
+            if (directive.words.size() != 1) {
+                error(at(directive, 1), "expected '@ticket' alone: a page costs one story ticket");
+                continue;
+            }
+            page.ticketNum = 1;
         } else {
             error(at(directive, 0),
                   "unknown directive " + std::string(name) + " (known: " + kDirectives + ")");

@@ -94,6 +94,8 @@ struct Page {
     bool hasEn = false;
     int ruby = 0;
     std::string billingId;
+    // Story tickets that open the page (@ticket): the reader spends one to read on.
+    int ticketNum = 0;
     int backgroundId = 0;
     int backgroundShaderId = kShaderNormal;
     int bgmId = 0;

@@ -235,7 +235,7 @@ void writeMain(const Content& content, DatabaseFile& db) {
             db.put(story.id)
                 .put(static_cast<long long>(i + 1))
                 .put(static_cast<int>(page.type))
-                .put(0)
+                .put(page.ticketNum)
                 .put(page.ruby)
                 .put(page.billingId)
                 .put(page.speakerId)

@@ -17,7 +17,9 @@
 #include "framework/KRUIManager.h"
 #include "framework/PopupMessage.h"
 #include "net/ApiManager.h"
+#include "shop/ConsumeTicket.h"
 #include "shop/GetRubyUI.h"
+#include "shop/TicketMenu.h"
 #include "story/EndingTitle.h"
 #include "story/EpisodeTitle.h"
 #include "story/GameMain.h"
@@ -89,6 +91,12 @@ std::string dialogName(const kestro::KRNode* dialog) {
     }
     if (dynamic_cast<const Loading*>(dialog)) {
         return "Loading";
+    }
+    if (dynamic_cast<const ConsumeTicket*>(dialog)) {
+        return "ConsumeTicket";
+    }
+    if (dynamic_cast<const TicketMenu*>(dialog)) {
+        return "TicketMenu";
     }
     return "dialog";
 }
@@ -269,6 +277,15 @@ ReadResult StoryReader::read(const ReadOptions& options,
                 if (dialogFrames >= kDialogSettleFrames) {
                     dialogAnswered = tapButton(dialog, 1);
                 }
+            } else if (dynamic_cast<ConsumeTicket*>(dialog) != nullptr) {
+                // A page that costs a story ticket: the reader spends it.
+                if (dialogFrames >= kDialogSettleFrames && !dialog->isLocked()) {
+                    dialogAnswered = tapButton(dialog, 1);
+                }
+            } else if (dynamic_cast<TicketMenu*>(dialog) != nullptr) {
+                result.error = "page " + std::to_string(game->getPageId()) +
+                               " costs a story ticket and the reader holds none";
+                break;
             } else if (dynamic_cast<EndingTitle*>(dialog) != nullptr) {
                 if (dialogFrames >= kEndingCardFrames) {
                     tapAt(kOutsidePoint);

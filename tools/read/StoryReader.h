@@ -77,8 +77,10 @@ struct ReadResult {
 // Reads one chapter the way a player would: it opens the chapter through GameManager, starts the
 // story scene and then only taps through the touch dispatcher: the screen while a page is shown
 // (text parts, then the next page), the answer buttons of questions, the title card, the ruby
-// notice, the message popups (confirm; "no" on two-button ones) and the ending card, until the
-// story has ended. Needs a started, logged-in ReaderSession. Main thread only.
+// notice, the message popups (confirm; "no" on two-button ones), the ticket confirmation of a
+// page that costs a story ticket (spend) and the ending card, until the story has ended. A
+// ticket page met without a ticket (the out-of-tickets menu) ends the reading with an error
+// naming the page. Needs a started, logged-in ReaderSession. Main thread only.
 class StoryReader {
 public:
     explicit StoryReader(ReaderSession& session);

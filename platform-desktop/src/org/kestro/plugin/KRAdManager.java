@@ -8,7 +8,9 @@ import org.kestro.desktop.Sandbox;
 // KESTRO_SANDBOX_INTERSTITIAL and KESTRO_SANDBOX_VIDEO say ("ok" or "fail"), and the remote
 // configuration comes from KESTRO_SANDBOX_REMOTE_CONFIG ("name=number;name=number").
 // An advertisement stays on screen for KESTRO_SANDBOX_AD_SHOW_MS milliseconds (default 0: at
-// once in headless runs); while an interstitial shows, the game is told to pause and resume.
+// once in headless runs), a rewarded video for KESTRO_SANDBOX_VIDEO_MS when that is set (the
+// windowed edition draws its overlay meanwhile); while an interstitial shows, the game is told
+// to pause and resume.
 public final class KRAdManager {
     private KRAdManager() {}
 
@@ -29,14 +31,19 @@ public final class KRAdManager {
 
     public static void requestVideo() {
         final boolean completed = Sandbox.outcome("KESTRO_SANDBOX_VIDEO").equals("ok");
-        // The video plays for KESTRO_SANDBOX_AD_SHOW_MS before it reports its end.
+        // The video plays for its length before it reports its end.
         Sandbox.answerLater(() -> {
             if (completed) {
                 KestroActivity.rewardVideoSuccess();
             } else {
                 KestroActivity.rewardVideoFailed();
             }
-        }, completed ? showMillis() : 0);
+        }, completed ? videoMillis() : 0);
+    }
+
+    private static int videoMillis() {
+        int length = DesktopSettings.getInt("KESTRO_SANDBOX_VIDEO_MS", -1);
+        return length < 0 ? showMillis() : Math.min(60000, length);
     }
 
     private static int showMillis() {
