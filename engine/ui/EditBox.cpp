@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/base/RefPtr.h"
+#include "engine/render/LayerColor.h"
 #include "engine/render/Scale9Sprite.h"
 #include "engine/text/Label.h"
 
@@ -13,6 +14,9 @@ namespace {
 EditBox* g_focused = nullptr;
 
 constexpr float kTextMargin = 10.0f;
+// The caret's width and its height as a share of the font size, in points.
+constexpr float kCaretWidth = 2.0f;
+constexpr float kCaretHeight = 1.1f;
 
 bool isContinuationByte(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -56,6 +60,12 @@ bool EditBox::init(const Size& size, Scale9Sprite* background) {
     m_label->setSystemFontSize(20);
     m_label->setSystemFontName("");  // the default system font until setFont()
     addChild(m_label, 1);
+    m_caret = LayerColor::create(Color4B(255, 255, 255, 255), kCaretWidth, 20);
+    if (!m_caret) {
+        return false;
+    }
+    m_caret->setVisible(false);
+    addChild(m_caret, 2);
     if (background) {
         m_background = background;
         m_background->setAnchorPoint(Vec2::ZERO);
@@ -82,6 +92,13 @@ void EditBox::setContentSize(const Size& size) {
     if (m_label) {
         m_label->setPosition(kTextMargin, size.height / 2);
     }
+    if (m_caret) {
+        refresh();
+    }
+}
+
+Node* EditBox::getCaret() const {
+    return m_caret;
 }
 
 void EditBox::setText(const std::string& text) {
@@ -135,8 +152,18 @@ void EditBox::refresh() {
     if (m_text.empty()) {
         m_label->setString(m_placeHolder);
         m_label->setColor(m_placeholderColor);
-        return;
+    } else {
+        showText();
     }
+    const float height = m_label->getSystemFontSize() * kCaretHeight;
+    m_caret->changeWidthAndHeight(kCaretWidth, height);
+    m_caret->setColor(m_fontColor);
+    const float after = m_text.empty() ? 0.0f : m_label->getContentSize().width;
+    m_caret->setPosition(m_label->getPosition().x + after + 1.0f, getContentSize().height / 2 - height / 2);
+    m_caret->setVisible(g_focused == this);
+}
+
+void EditBox::showText() {
     if (m_inputFlag == InputFlag::Password) {
         std::string bullets;
         for (size_t i = countCharacters(m_text); i > 0; --i) {
@@ -157,6 +184,7 @@ void EditBox::beginEditing() {
         g_focused->endEditing();
     }
     g_focused = this;
+    m_caret->setVisible(true);
     if (m_delegate) {
         m_delegate->editBoxEditingDidBegin(this);
     }
@@ -167,6 +195,7 @@ void EditBox::endEditing() {
         return;
     }
     g_focused = nullptr;
+    m_caret->setVisible(false);
     if (m_delegate) {
         m_delegate->editBoxEditingDidEnd(this);
     }

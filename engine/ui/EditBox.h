@@ -9,6 +9,7 @@ namespace engine {
 
 class EditBox;
 class Label;
+class LayerColor;
 class Scale9Sprite;
 
 // Told what happens in an edit box. Main thread.
@@ -31,7 +32,8 @@ protected:
 // headless shell's script its typed text (insertText, deleteBackward, pressReturn). The text
 // never holds more than the maximum length in characters (UTF-8 code points) nor a line break.
 // An empty box shows its placeholder in the placeholder colour; a password box shows bullets.
-// Main thread only.
+// While focused, a caret in the font colour stands after the text (at the start of an empty box),
+// so that the player sees which box takes the keyboard. Main thread only.
 class EditBox : public Control {
 public:
     enum class KeyboardReturnType { Default = 0, Done = 1, Send = 2, Search = 3, Go = 4, Next = 5 };
@@ -72,6 +74,8 @@ public:
     Scale9Sprite* getBackground() const { return m_background; }
     // What the box shows: the text (or bullets), else the placeholder.
     Label* getLabel() const { return m_label; }
+    // The caret: visible while the box is focused.
+    Node* getCaret() const;
 
     // Focus: at most one box takes typing at a time.
     void beginEditing();
@@ -98,9 +102,11 @@ private:
     bool init(const Size& size, Scale9Sprite* background);
     void typeText(const std::string& text);
     void refresh();
+    void showText();
 
     Scale9Sprite* m_background = nullptr;  // child
     Label* m_label = nullptr;              // child
+    LayerColor* m_caret = nullptr;         // child
     std::string m_text;
     std::string m_placeHolder;
     Color3B m_fontColor = Color3B::WHITE;

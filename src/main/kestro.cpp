@@ -459,9 +459,29 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             stepHeadless(shell);
             dispatcher->handleTouchesEnded({0}, {point});
             stepHeadless(shell);
+        } else if (command == "type") {
+            // The rest of the line, as one text event of the keyboard, into the text field a
+            // tap has focused.
+            std::string text;
+            std::getline(words, text);
+            text.erase(0, text.find_first_not_of(' '));
+            if (text.empty()) {
+                return fail("type takes the text to type");
+            }
+            if (!engine::EditBox::insertText(text)) {
+                return fail("no text field takes typing: tap one first");
+            }
+            stepHeadless(shell);
         } else if (command == "key") {
             std::string name;
             words >> name;
+            if (name == "backspace") {
+                if (!engine::EditBox::deleteBackward()) {
+                    return fail("no text field takes typing: tap one first");
+                }
+                stepHeadless(shell);
+                continue;
+            }
             using Key = engine::EventKeyboard::KeyCode;
             static const std::pair<const char*, Key> kKeys[] = {{"space", Key::Space},
                                                                 {"enter", Key::Enter},
@@ -472,16 +492,6 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                                                                 {"pagedown", Key::PageDown},
                                                                 {"wheelup", Key::WheelUp},
                                                                 {"wheeldown", Key::WheelDown}};
-            // The editing keys go to the focused text field, as the window sends them there.
-            if (name == "backspace" || name == "return") {
-                const bool typed =
-                    name == "backspace" ? engine::EditBox::deleteBackward() : engine::EditBox::pressReturn();
-                if (!typed) {
-                    return fail("no text field has the focus (tap one first)");
-                }
-                stepHeadless(shell);
-                continue;
-            }
             Key code = Key::Unknown;
             for (const auto& [keyName, keyCode] : kKeys) {
                 if (name == keyName) {
@@ -490,8 +500,8 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
             }
             if (code == Key::Unknown) {
                 return fail(
-                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup, wheeldown, "
-                    "backspace or return");
+                    "key takes space, enter, escape, ctrl, a, pageup, pagedown, wheelup, wheeldown "
+                    "or backspace");
             }
             engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
             dispatcher->handleKeyPressed(code);
@@ -511,20 +521,6 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                 return fail("the screenshot cannot be written");
             }
             engine::logInfo(kArea, "screenshot %s%s", shots.c_str(), name.c_str());
-        } else if (command == "type") {
-            // The rest of the line, as typed (spaces inside kept).
-            std::string text;
-            std::getline(words >> std::ws, text);
-            while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) {
-                text.pop_back();
-            }
-            if (text.empty()) {
-                return fail("type takes the text to type");
-            }
-            if (!engine::EditBox::insertText(text)) {
-                return fail("no text field has the focus (tap one first)");
-            }
-            stepHeadless(shell);
         } else if (command == "read") {
             std::string list;
             words >> list;
@@ -541,7 +537,7 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                 return fail(why.c_str());
             }
         } else {
-            return fail("unknown command (wait, tap, key, type, shot, read)");
+            return fail("unknown command (wait, tap, type, key, shot, read)");
         }
     }
     return 0;

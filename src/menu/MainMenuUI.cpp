@@ -212,13 +212,9 @@ bool MainMenuUI::onTap(kestro::KRButton* button, engine::Touch*) {
             _restore();
             break;
         case kFacebook:
-            menu_support::openSocialPage("KESTRO_SOCIAL_FACEBOOK_URL", "facebook");
-            break;
         case kTwitter:
-            menu_support::openSocialPage("KESTRO_SOCIAL_TWITTER_URL", "twitter");
-            break;
         case kInstagram:
-            menu_support::openSocialPage("KESTRO_SOCIAL_INSTAGRAM_URL", "instagram");
+            menu_support::openSocialPage(button->getButtonId() - kFacebook);
             break;
         case kSaveMenu:
             GameManager::playConfirmSE();

@@ -1,5 +1,7 @@
 #include "menu/MenuSupport_internal.h"
 
+#include <iterator>
+
 #include "data/MasterDataManager.h"
 #include "data/SaveManager.h"
 #include "data/UserDataManager.h"
@@ -117,13 +119,24 @@ void startPrologue(std::function<void()> failed) {
     startPrologueAttempt(failed, kPrologueOpenAttempts);
 }
 
-void openSocialPage(const char* settingKey, const char* event) {
-    const std::string url = engine::Config::getInstance().get(settingKey);
+void openSocialPage(int network) {
+    struct Page {
+        const char* settingKey;
+        const char* event;
+    };
+    static const Page kPages[] = {{"KESTRO_SOCIAL_FACEBOOK_URL", "facebook"},
+                                  {"KESTRO_SOCIAL_TWITTER_URL", "twitter"},
+                                  {"KESTRO_SOCIAL_INSTAGRAM_URL", "instagram"}};
+    if (network < 0 || network >= static_cast<int>(std::size(kPages))) {
+        return;
+    }
+    const Page& page = kPages[network];
+    const std::string url = engine::Config::getInstance().get(page.settingKey);
     if (!url.empty()) {
         KRWebUtil::openUrl(url);
     }
     if (KRTapjoyManager* offers = KRTapjoyManager::getInstance()) {
-        offers->trackEvent(event);
+        offers->trackEvent(page.event);
     }
 }
 

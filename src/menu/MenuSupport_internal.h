@@ -73,9 +73,11 @@ void startGameReturningTo(const char* returnLayout);
 // that still does not load after a few answers.
 void startPrologue(std::function<void()> failed);
 
-// Opens the publisher's page whose address is the build setting `settingKey` in the browser
-// (nothing when the setting is empty) and reports `event` to the offer wall.
-void openSocialPage(const char* settingKey, const char* event);
+// Opens the publisher's page on social network `network` (0, 1, 2: the pages reported as
+// "facebook", "twitter", "instagram") in the browser, its address a build setting (nothing opens
+// when it is empty), and reports the event to the offer wall; other numbers do nothing. The
+// menus' buttons of the three carry consecutive ids in that order.
+void openSocialPage(int network);
 
 // Shows the member of `nodes` (one per hero, episodes 2 to 5 in order) that belongs to
 // `episodeId`, hides the others.

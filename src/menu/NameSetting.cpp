@@ -24,7 +24,8 @@ UserStatusData* currentStatus() {
 }
 
 bool startsWith(const std::string& text, size_t at, const char* prefix) {
-    return text.compare(at, std::strlen(prefix), prefix) == 0;
+    const size_t length = std::strlen(prefix);
+    return at <= text.size() && text.size() - at >= length && text.compare(at, length, prefix) == 0;
 }
 
 // The length of the space (ASCII, no-break or ideographic) at `at` of `text`, or 0.

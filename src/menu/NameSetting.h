@@ -39,6 +39,8 @@ public:
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    // Hidden on the first start, when the back key therefore does nothing.
+    int getBackButtonId() const override { return kBack; }
     void onStart() override;
     void onEnd() override;
     // Locked, the fields take no typing either: what is sent is what was typed before the tap.

@@ -46,13 +46,9 @@ bool SettingsUI::onTap(kestro::KRButton* button, engine::Touch*) {
             menu_support::replaceGameNode("copyright.ccbi");
             break;
         case kFacebook:
-            menu_support::openSocialPage("KESTRO_SOCIAL_FACEBOOK_URL", "facebook");
-            break;
         case kTwitter:
-            menu_support::openSocialPage("KESTRO_SOCIAL_TWITTER_URL", "twitter");
-            break;
         case kInstagram:
-            menu_support::openSocialPage("KESTRO_SOCIAL_INSTAGRAM_URL", "instagram");
+            menu_support::openSocialPage(button->getButtonId() - kFacebook);
             break;
         default:
             break;

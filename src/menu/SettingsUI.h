@@ -26,6 +26,7 @@ public:
 
     bool onRegisterVariable(engine::Ref* target, const char* name, engine::Node* node) override;
     bool onTap(kestro::KRButton* button, engine::Touch* touch) override;
+    int getBackButtonId() const override { return kBack; }
 
 protected:
     SettingsUI();

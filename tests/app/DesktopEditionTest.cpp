@@ -42,6 +42,22 @@ Outcome runEdition(const std::string& arguments, const std::string& home) {
     return run;
 }
 
+// Writes `text` as the script "title.txt" in `home` and runs it headless, its shots in
+// home/shots.
+Outcome runScript(const kestro_test::TempDirectory& home, const std::string& text) {
+    const std::string script = home.path() + "title.txt";
+    std::ofstream(script) << text;
+    return runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'", home.path());
+}
+
+// The first launch's way past the login bonus and the announcement over the title.
+const char* const kPastTheTitleMessages =
+    "wait 3\n"
+    "tap 320 358   # the login-bonus dialog's close\n"
+    "wait 1\n"
+    "key escape    # closes the announcement over the title\n"
+    "wait 1\n";
+
 TEST(DesktopEditionTest, OptionsAnswerOrRefuseWithoutStartingTheGame) {
     kestro_test::TempDirectory home;
     struct Case {
@@ -64,19 +80,11 @@ TEST(DesktopEditionTest, OptionsAnswerOrRefuseWithoutStartingTheGame) {
 
 TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     kestro_test::TempDirectory home;
-    const std::string script = home.path() + "title.txt";
     // The day's bonus is shown in its dialog once the server answered; its button closes it.
-    std::ofstream(script) << "# first launch\n"
-                             "wait 3\n"
-                             "tap 320 358   # the login-bonus dialog's close\n"
-                             "wait 1\n"
-                             "key escape    # closes the announcement over the title\n"
-                             "wait 1\n"
-                             "key escape    # nothing on the title answers it\n"
-                             "wait 1\n"
-                             "shot title\n";
-    Outcome run =
-        runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'", home.path());
+    Outcome run = runScript(home, std::string("# first launch\n") + kPastTheTitleMessages +
+                                      "key escape    # nothing on the title answers it\n"
+                                      "wait 1\n"
+                                      "shot title\n");
     ASSERT_EQ(run.status, 0) << run.output;
     engine::Image shot;
     ASSERT_TRUE(rendertest::loadPng(home.path() + "shots/title.png", shot)) << run.output;
@@ -88,21 +96,38 @@ TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
 
     // A script with a mistake names its line and stops with a failure.
     struct Mistake {
-        const char* line;
-        const char* says;
+        const char* script;
+        const char* message;
     };
-    for (const Mistake& m :
-         {Mistake{"jump 3", "unknown command"}, Mistake{"read 4", "read takes the answers"},
-          Mistake{"read 1,,2", "read takes the answers"}, Mistake{"type", "type takes the text"},
-          Mistake{"type Mio", "no text field has the focus"},
-          Mistake{"key backspace", "no text field has the focus"}}) {
-        SCOPED_TRACE(m.line);
-        std::ofstream(script) << "wait 0.1\n" << m.line << "\n";
-        run = runEdition("--headless --script '" + script + "' --shots '" + home.path() + "shots'",
-                         home.path());
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.output.find(std::string("title.txt:2: ") + m.says), std::string::npos) << run.output;
+    for (const Mistake& mistake :
+         {Mistake{"wait 0.1\njump 3\n", "title.txt:2: unknown command"},
+          Mistake{"type Mio\n", "title.txt:1: no text field takes typing"},
+          Mistake{"wait 0\nkey backspace\n", "title.txt:2: no text field takes typing"},
+          Mistake{"type\n", "title.txt:1: type takes the text"},
+          Mistake{"wait 0\nread 4\n", "title.txt:2: read takes the answers"},
+          Mistake{"wait 0\nread 1,,2\n", "title.txt:2: read takes the answers"}}) {
+        run = runScript(home, mistake.script);
+        EXPECT_EQ(run.status, 2) << mistake.script;
+        EXPECT_NE(run.output.find(mistake.message), std::string::npos) << run.output;
     }
+}
+
+TEST(DesktopEditionTest, AHeadlessScriptTypesTheHeroinesNameOnTheFirstStart) {
+    kestro_test::TempDirectory home;
+    // The proposed first name has three characters; the player types another.
+    const Outcome run = runScript(home, std::string(kPastTheTitleMessages) +
+                                            "tap 320 300   # the title\n"
+                                            "wait 3\n"
+                                            "tap 320 575   # the first-name field\n"
+                                            "key backspace\nkey backspace\nkey backspace\n"
+                                            "type \xE3\x83\x9F\xE3\x82\xAA\n"
+                                            "tap button=2  # start\n"
+                                            "wait 3\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The name went into the player's status, kept in the data folder.
+    std::ifstream stored(home.path() + "kestro/settings.kv", std::ios::binary);
+    const std::string settings((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("\xE3\x83\x9F\xE3\x82\xAA"), std::string::npos);
 }
 
 }  // namespace

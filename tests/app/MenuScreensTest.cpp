@@ -19,6 +19,7 @@
 #include "menu/LastEpisode.h"
 #include "menu/MainMenuScene.h"
 #include "menu/MainMenuUI.h"
+#include "menu/NameSetting.h"
 #include "menu/SaveMenu.h"
 #include "menu/SettingsUI.h"
 #include "shop/ConsumeTicket.h"
@@ -443,7 +444,8 @@ TEST_F(MenuScreensTest, ScreensWithoutTheirMembersStillStartAndRun) {
     GameManager::getInstance()->setEpisodeId(kRoute);
     std::vector<kestro::KRNode*> screens = {MainMenuUI::create(),        SaveMenu::create(),
                                             CharacterSelectUI::create(), CharacterDetailUI::create(),
-                                            EpisodeMenu::create(),       LastEpisode::create()};
+                                            EpisodeMenu::create(),       LastEpisode::create(),
+                                            SettingsUI::create(),        NameSetting::create()};
     for (kestro::KRNode* bare : screens) {
         ASSERT_NE(bare, nullptr);
         scene()->addChild(bare);

@@ -10,16 +10,21 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Config.h"
-#include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventKeyboard.h"
+#include "engine/scene/Director.h"
 #include "engine/text/Label.h"
 #include "engine/ui/EditBox.h"
 #include "framework/KRButton.h"
 #include "framework/KRSoundManager.h"
+#include "menu/CopyRight.h"
+#include "menu/HowToPlay.h"
 #include "menu/MainMenuScene.h"
 #include "menu/MainMenuUI.h"
 #include "menu/NameSetting.h"
 #include "menu/SettingsUI.h"
+#include "menu/TextSizeSetting.h"
 #include "shop/DesktopOfferWall.h"
 #include "shop/KRTapjoyManager.h"
 #include "tests/app/MenuScreenFixture.h"
@@ -55,7 +60,7 @@ protected:
     NameSetting* firstStart() {
         TutorialManager::getInstance()->setFlags(0);
         SceneManager::s_pInstance->replaceScene(MainMenuScene::create());
-        step(8);
+        runUntil([] { return screen<NameSetting>() != nullptr; }, 3);
         return screen<NameSetting>();
     }
 
@@ -91,17 +96,21 @@ protected:
 TEST_F(SettingsScreensTest, SettingsButtonsLeadWhereTheirIdSays) {
     struct Case {
         int id;
-        const char* layout;  // the screen asked for, or nullptr
+        bool (*reached)();   // the screen shown afterwards, or nullptr: the menu stays
         const char* sound;   // "" for none
         const char* urlKey;  // the build setting of the page opened, or nullptr
         const char* event;   // the offer-wall event, or nullptr
     };
     const Case cases[] = {
-        {SettingsUI::kNameSetting, "name_setting.ccbi", kConfirmSound, nullptr, nullptr},
-        {SettingsUI::kHowToPlay, "how_to_play.ccbi", kConfirmSound, nullptr, nullptr},
-        {SettingsUI::kTextSize, "text_size_setting.ccbi", kConfirmSound, nullptr, nullptr},
-        {SettingsUI::kBack, "mainmenu.ccbi", kCancelSound, nullptr, nullptr},
-        {SettingsUI::kCopyright, "copyright.ccbi", kConfirmSound, nullptr, nullptr},
+        {SettingsUI::kNameSetting, [] { return screen<NameSetting>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
+        {SettingsUI::kHowToPlay, [] { return screen<HowToPlay>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
+        {SettingsUI::kTextSize, [] { return screen<TextSizeSetting>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
+        {SettingsUI::kBack, [] { return screen<MainMenuUI>() != nullptr; }, kCancelSound, nullptr, nullptr},
+        {SettingsUI::kCopyright, [] { return screen<CopyRight>() != nullptr; }, kConfirmSound, nullptr,
+         nullptr},
         {SettingsUI::kFacebook, nullptr, "", "KESTRO_SOCIAL_FACEBOOK_URL", "facebook"},
         {SettingsUI::kTwitter, nullptr, "", "KESTRO_SOCIAL_TWITTER_URL", "twitter"},
         {SettingsUI::kInstagram, nullptr, "", "KESTRO_SOCIAL_INSTAGRAM_URL", "instagram"},
@@ -121,30 +130,14 @@ TEST_F(SettingsScreensTest, SettingsButtonsLeadWhereTheirIdSays) {
             button(settings, SettingsUI::kNameSetting)->setButtonId(9);
         }
 
-        engine::LogCapture logged;
         tapButton(settings, c.id);
-        step(2);
-        EXPECT_EQ(lastSound(), c.sound);
-        engine::Node* shown = kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren().empty()
-                                  ? nullptr
-                                  : kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren().front();
-        if (c.layout == nullptr) {
-            EXPECT_EQ(shown, settings);
-        } else if (engine::FileUtils::getInstance()->isFileExist(
-                       engine::FileUtils::getInstance()->fullPathForFilename(std::string("ccbi_files/") +
-                                                                             c.layout))) {
-            EXPECT_NE(shown, settings);
-            EXPECT_NE(shown, nullptr);
+        if (c.reached != nullptr) {
+            EXPECT_TRUE(runUntil(c.reached, 3));
         } else {
-            // A screen this build does not ship yet: asked for, nothing shown.
-            EXPECT_TRUE(logged.contains(c.layout)) << logged.text();
+            step(4);
+            EXPECT_EQ(screen<SettingsUI>(), settings);
         }
-        if (c.id == SettingsUI::kNameSetting) {
-            EXPECT_NE(screen<NameSetting>(), nullptr);
-        }
-        if (c.id == SettingsUI::kBack) {
-            EXPECT_NE(screen<MainMenuUI>(), nullptr);
-        }
+        EXPECT_EQ(lastSound(), c.sound);
         const std::string url = c.urlKey ? engine::Config::getInstance().get(c.urlKey) : "";
         EXPECT_EQ(readWritableFile("opened_urls.txt"), c.urlKey ? opened + url + "\n" : opened);
         const std::vector<std::string> eventsNow = trackedEvents();
@@ -283,8 +276,7 @@ TEST_F(SettingsScreensTest, StartSendsTheNamesAndOpensThePrologueOnTheServer) {
 
     // The story's end callback (a quit from the story) leads to a plain main menu.
     GameManager::getInstance()->exitGame();
-    step(8);
-    EXPECT_NE(screen<MainMenuUI>(), nullptr);
+    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 3));
 }
 
 TEST_F(SettingsScreensTest, StartFailuresUnlockAndATapTriesAgain) {
@@ -344,7 +336,7 @@ TEST_F(SettingsScreensTest, FromTheSettingsTheStoredNamesAndOnlyBackWhichAlwaysR
         ASSERT_NE(settings, nullptr);
         const std::string storedFirst = status()->getFirstName();
         tapButton(settings, SettingsUI::kNameSetting);
-        step(2);
+        ASSERT_TRUE(runUntil([] { return screen<NameSetting>() != nullptr; }, 3));
         NameSetting* entry = screen<NameSetting>();
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getFirstNameField()->getText(), storedFirst);
@@ -410,6 +402,35 @@ TEST_F(SettingsScreensTest, BlankNamesKeepTheNameTheScreenOpenedWith) {
         journal.clear();
         GameManager::getInstance()->setAutoSaveEnabled(false);
     }
+}
+
+TEST_F(SettingsScreensTest, BackKeyLeavesAsTheBackButtonsDoButNotTheFirstStart) {
+    auto pressEscape = [] {
+        engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+        keys->handleKeyPressed(engine::EventKeyboard::KeyCode::Escape);
+        keys->handleKeyReleased(engine::EventKeyboard::KeyCode::Escape);
+    };
+    TutorialManager::getInstance()->setFlags(1);
+    ASSERT_NE(showScreen<SettingsUI>("settings.ccbi"), nullptr);
+    pressEscape();
+    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 3));
+    EXPECT_EQ(lastSound(), kCancelSound);
+
+    step(4);
+    ASSERT_NE(showScreen<NameSetting>("name_setting.ccbi"), nullptr);
+    pressEscape();
+    EXPECT_TRUE(runUntil([] { return screen<SettingsUI>() != nullptr; }, 3));
+
+    // The first start has no way back: the name entry stays, usable.
+    NameSetting* entry = firstStart();
+    ASSERT_NE(entry, nullptr);
+    kestro::KRSoundManager::destroy();
+    ASSERT_TRUE(kestro::KRSoundManager::create());
+    pressEscape();
+    step(10);
+    EXPECT_EQ(screen<NameSetting>(), entry);
+    EXPECT_FALSE(entry->isLocked());
+    EXPECT_EQ(lastSound(), "");
 }
 
 TEST_F(SettingsScreensTest, ReferenceImages) {

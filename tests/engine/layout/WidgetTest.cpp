@@ -235,10 +235,16 @@ TEST_F(WidgetTest, EditBoxTakesTypedTextUpToItsLength) {
     EXPECT_EQ(box->getBackground()->getContentSize(), Size(370, 80));
 
     EXPECT_FALSE(EditBox::insertText("a")) << "nothing is focused yet";
+    EXPECT_FALSE(box->getCaret()->isVisible());
     touch("began", Vec2(320, 568));
     touch("ended", Vec2(320, 568));
     EXPECT_TRUE(box->isEditing());
+    // Focused: the caret stands at the start of the empty box, then follows the text.
+    EXPECT_TRUE(box->getCaret()->isVisible());
+    const float emptyCaret = box->getCaret()->getPosition().x;
+    EXPECT_LT(emptyCaret, 20.0f);
     EXPECT_TRUE(EditBox::insertText("ab"));
+    EXPECT_GT(box->getCaret()->getPosition().x, emptyCaret + 10.0f);
     EXPECT_TRUE(EditBox::insertText("cdefg"));
     EXPECT_TRUE(EditBox::insertText("h"));  // full: no change, no report
     EXPECT_EQ(box->getText(), "abcde");
@@ -251,6 +257,7 @@ TEST_F(WidgetTest, EditBoxTakesTypedTextUpToItsLength) {
     EXPECT_EQ(box->getText(), "abc\xE3\x81\x82");
     EXPECT_TRUE(EditBox::insertText("z\nq"));  // a line break is the return key
     EXPECT_FALSE(box->isEditing());
+    EXPECT_FALSE(box->getCaret()->isVisible());
     EXPECT_EQ(box->getText(), "abc\xE3\x81\x82z");
     box->setText("reset");  // set by code: no report
     const std::vector<std::string> expected = {"begin",
