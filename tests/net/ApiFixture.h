@@ -13,6 +13,7 @@
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
 #include "engine/base/Config.h"
+#include "engine/base/RefPtr.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/net/HttpClient.h"
 #include "engine/render/Image.h"
@@ -213,12 +214,26 @@ protected:
         return shown;
     }
     // Taps the confirm button of the topmost popup and steps until it has gone.
-    static void confirmPopup() {
-        const size_t before = popupNodes().size();
+    // Answers true when one of the popups shown before the tap has gone. Counting popups is not
+    // enough: a request still running may bring a new one while the tapped one closes.
+    static bool confirmPopup() {
+        std::vector<engine::RefPtr<PopupMessage>> shown;
+        for (PopupMessage* popup : popupNodes()) {
+            shown.emplace_back(popup);
+        }
+        auto oneGone = [&shown] {
+            for (const auto& popup : shown) {
+                if (popup->getParent() == nullptr) {
+                    return true;
+                }
+            }
+            return false;
+        };
         step(40);  // its opening animation is over
         tap({kConfirmX, kConfirmY});
-        runUntil([before] { return popupNodes().size() < before; }, 3);
+        runUntil(oneGone, 3);
         step(2);
+        return shown.empty() || oneGone();
     }
 
     // The message texts the tests read, in "i18n.db" (not encrypted), loaded into the master data.
@@ -249,9 +264,7 @@ protected:
     // Confirms every popup on screen, topmost first.
     static void confirmPopupsIfAny() {
         while (!popupNodes().empty()) {
-            const size_t before = popupNodes().size();
-            confirmPopup();
-            if (popupNodes().size() >= before) {
+            if (!confirmPopup()) {
                 ADD_FAILURE() << "a popup does not close";
                 return;
             }

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/jni/JniHelper.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace kestro_test {
@@ -336,11 +337,16 @@ TEST_F(OfferWallPiecesTest, ABalanceAboveTheCapIsClaimedInPieces) {
     ASSERT_TRUE(m_server.queueFault(R"({"fault":"lost"})"));
     SyncOutcome broken = runSync();
     EXPECT_EQ(broken.successes, 1);
-    EXPECT_EQ(broken.popups.back().message, "You earned 100 points.");
+    // The lost answer's error and the announcement may come in either order.
+    auto announced = [](const SyncOutcome& outcome, const std::string& text) {
+        return std::any_of(outcome.popups.begin(), outcome.popups.end(),
+                           [&text](const ShownPopup& popup) { return popup.message == text; });
+    };
+    EXPECT_TRUE(announced(broken, "You earned 100 points."));
     EXPECT_EQ(wall()->getBalance(), 200);
     EXPECT_EQ(serverPoints(), before + 1450);
     SyncOutcome healed = runSync();
-    EXPECT_EQ(healed.popups.back().message, "You earned 200 points.");
+    EXPECT_TRUE(announced(healed, "You earned 200 points."));
     EXPECT_EQ(wall()->getBalance(), 0);
     EXPECT_EQ(serverPoints(), before + 1550);
 }

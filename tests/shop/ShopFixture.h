@@ -10,6 +10,7 @@
 #include "shop/KRTapjoyManager.h"
 #include "tests/net/ApiFixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,13 +93,39 @@ protected:
         auto outcome = std::make_shared<SyncOutcome>();
         tapjoy()->sync([outcome] { ++outcome->successes; }, [outcome] { ++outcome->failures; });
         EXPECT_NE(tapjoy()->getSyncStep(), 0) << "the sync did not start";
+        // Every popup is recorded once, as soon as it is seen: one may come while another is
+        // being confirmed, and the tap then closes the newest.
+        std::vector<engine::RefPtr<PopupMessage>> seen;
+        auto record = [&seen, &outcome] {
+            for (PopupMessage* popup : popupNodes()) {
+                if (std::none_of(seen.begin(), seen.end(),
+                                 [popup](const auto& old) { return old.get() == popup; })) {
+                    seen.emplace_back(popup);
+                    outcome->popups.push_back({popup->getTitle(), popup->getMessage()});
+                }
+            }
+        };
         for (int round = 0; round < 10 && outcome->successes + outcome->failures == 0; ++round) {
             runUntil(
                 [&outcome] { return outcome->successes + outcome->failures > 0 || !popupNodes().empty(); });
-            for (const ShownPopup& popup : popups()) {
-                outcome->popups.push_back(popup);
+            for (int left = 10; left > 0 && !popupNodes().empty(); --left) {
+                record();
+                step(40);  // its opening animation is over
+                record();
+                std::vector<engine::RefPtr<PopupMessage>> shown;
+                for (PopupMessage* popup : popupNodes()) {
+                    shown.emplace_back(popup);
+                }
+                tap({kConfirmX, kConfirmY});
+                runUntil(
+                    [&shown] {
+                        return std::any_of(shown.begin(), shown.end(),
+                                           [](const auto& popup) { return popup->getParent() == nullptr; });
+                    },
+                    3);
+                step(2);
             }
-            confirmPopupsIfAny();
+            record();
         }
         EXPECT_TRUE(runUntil([] { return KRTapjoyManager::getInstance()->getSyncStep() == 0; }));
         return *outcome;
