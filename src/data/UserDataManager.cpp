@@ -9,6 +9,7 @@
 #include "data/UserSceneData.h"
 #include "data/UserStatusData.h"
 #include "engine/base/Log.h"
+#include "engine/storage/FileUtils.h"
 #include "framework/KRSceneManager.h"
 #include "net/ApiManager.h"
 #include "platform/KRPushNotification.h"
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 UserDataManager* UserDataManager::s_pInstance = nullptr;
@@ -229,8 +231,47 @@ void UserDataManager::loadUserData() {
             engine::logWarning("data", "stored %s does not parse; the current status is kept", kStatusKey);
         }
     }
+    setAsideUnreadableDatabase();
     loadUserEpisodeStatus();
     loadUserSceneData();
+}
+
+std::string UserDataManager::setAsideUnreadableDatabase() {
+    const std::string path = engine::FileUtils::getInstance()->getWritablePath() + kUserDatabase;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return "";
+    }
+    bool readable = false;
+    KRSQLiteUtil::useDatabase(kUserDatabase, true, KRSQLiteUtil::OpenMode::ExistingOnly, [&readable] {
+        // The first statement is what finds a file that is not a database or has another key.
+        JsonPtr tables(KRSQLiteUtil::select("sqlite_master", "LIMIT 1", "name"));
+        readable = tables != nullptr;
+    });
+    if (readable) {
+        return "";
+    }
+    // Every write to it would fail while it stays; kept under a name of its own (an older one
+    // is never replaced), the next write starts a new file that the server's records fill.
+    std::string aside = path + ".unreadable";
+    for (int n = 1; std::filesystem::exists(aside, error) && n < 1000; ++n) {
+        aside = path + ".unreadable." + std::to_string(n);
+    }
+    KRSQLiteUtil::destroy();
+    std::filesystem::rename(path, aside, error);
+    KRSQLiteUtil::useMainDatabase();
+    if (error) {
+        engine::logError("data",
+                         "%s cannot be read and cannot be moved aside (%s); the page records stay "
+                         "on the server only",
+                         kUserDatabase, error.message().c_str());
+        return "";
+    }
+    engine::logWarning("data",
+                       "%s cannot be read (damaged, or written with another key); kept as %s, the records "
+                       "come again from the server",
+                       kUserDatabase, aside.c_str());
+    return aside;
 }
 
 void UserDataManager::loadUserEpisodeStatus() {

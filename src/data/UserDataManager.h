@@ -56,8 +56,14 @@ public:
     void responsePurchasedChoice(const Json* list);
 
     // Restores the status (a stored text that does not parse keeps the current status), the
-    // owned episodes and the page records from storage.
+    // owned episodes and the page records from storage. A "user.db" that cannot be read is set
+    // aside first (setAsideUnreadableDatabase).
     void loadUserData();
+    // Moves a "user.db" that is not a database, or was written with another key, to
+    // "user.db.unreadable" (".unreadable.1" and so on when that exists), with a warning, so that
+    // the next write starts a new file; nothing is deleted. Returns the new name, or empty when
+    // the file is readable, missing or cannot be moved (an error line says so).
+    static std::string setAsideUnreadableDatabase();
     void loadUserEpisodeStatus();
     void loadUserSceneData();
     // Writes the status text under "USER_STATUS_DATA".

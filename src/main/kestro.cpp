@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
+#include "app/Loading.h"
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
@@ -27,13 +28,19 @@
 #include "engine/platform/HeadlessShell.h"
 #include "engine/platform/WindowShell.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Layer.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/EditBox.h"
 #include "framework/KRButton.h"
 #include "framework/KRSceneManager.h"
+#include "framework/KRUIManager.h"
 #include "platform/DesktopPlatform.h"
+#include "story/EpisodeTitle.h"
+#include "story/GameMain.h"
 #include "story/GameManager.h"
+#include "story/QuestionUI.h"
+#include "story/SceneMasterData.h"
 
 namespace {
 
@@ -267,6 +274,129 @@ kestro::KRButton* findButton(engine::Node* node, int id) {
     return nullptr;
 }
 
+void tapAt(engine::HeadlessShell& shell, const engine::Vec2& point) {
+    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    dispatcher->handleTouchesBegan({0}, {point});
+    stepHeadless(shell);
+    dispatcher->handleTouchesEnded({0}, {point});
+    stepHeadless(shell);
+}
+
+// The middle of `button` in design points.
+engine::Vec2 middleOf(kestro::KRButton* button) {
+    const engine::Size size = button->getContentSize();
+    return button->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+}
+
+GameMain* storyScreen() {
+    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getGameLayer()->getChildren()) {
+        if (auto* screen = dynamic_cast<GameMain*>(child)) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
+
+// The topmost open dialog, or null.
+engine::Node* topDialog() {
+    engine::Node* top = nullptr;
+    for (engine::Node* child : kestro::KRUIManager::s_pInstance->getDialogLayer()->getChildren()) {
+        if (child->getTag() == kestro::KRUIManager::kDialogTag &&
+            (top == nullptr || child->getLocalZOrder() >= top->getLocalZOrder())) {
+            top = child;
+        }
+    }
+    return top;
+}
+
+// "read": reads on through the story as a player taps: the chapter's title card once it takes
+// taps, the text and the pages, each question with the next of `answers`. Stops at a question
+// when the answers are used up, at any other dialog that stays open (the busy overlay aside), or
+// when the story screen has gone (or never came within 10 seconds). An empty string when it
+// stopped so, else what went wrong.
+std::string readOn(engine::HeadlessShell& shell, const std::vector<int>& answers) {
+    // A point of the story screen's tap area clear of the overlay's buttons.
+    const engine::Vec2 screenPoint(320, 700);
+    size_t nextAnswer = 0;
+    int answeredPage = 0;
+    int framesWithoutScreen = 0;
+    bool seen = false;
+    const engine::Node* lastDialog = nullptr;
+    int framesWithDialog = 0;
+    for (int frames = 0; frames < 60 * 600; ++frames) {
+        stepHeadless(shell);
+        GameMain* screen = storyScreen();
+        if (engine::Node* dialog = topDialog()) {
+            auto* title = dynamic_cast<EpisodeTitle*>(dialog);
+            if (title == nullptr) {
+                // The busy overlay is the server's turn; a dialog that closes within half a
+                // second (the one just answered) does not stop the reading.
+                framesWithDialog = dialog == lastDialog ? framesWithDialog + 1 : 0;
+                lastDialog = dialog;
+                if (dynamic_cast<Loading*>(dialog) == nullptr && framesWithDialog > 30) {
+                    return "";
+                }
+                continue;
+            }
+            if (!title->isLocked() && !title->isClosing()) {
+                kestro::KRButton* area = findButton(title, -1);
+                if (area != nullptr) {
+                    tapAt(shell, middleOf(area));
+                }
+            }
+            continue;
+        }
+        if (screen == nullptr) {
+            // Between two scenes (the next chapter is a new story scene) the reading goes on;
+            // half a second without a story screen or a switch under way, once one was seen,
+            // means the story was left (the menus).
+            ++framesWithoutScreen;
+            if (kestro::KRSceneManager::s_pInstance->isSceneSwitching()) {
+                continue;
+            }
+            if (seen && framesWithoutScreen > 30) {
+                return "";
+            }
+            if (framesWithoutScreen > 600) {
+                return "no story came on screen";
+            }
+            continue;
+        }
+        seen = true;
+        framesWithoutScreen = 0;
+        if (screen->isLocked() || screen->getEndStep() != GameMain::EndStep::None) {
+            continue;  // the server's turn, or the end-of-story sequence under way
+        }
+        GameManager* game = GameManager::getInstance();
+        const int state = screen->getState();
+        if (state == GameMain::kStateQuestion) {
+            const SceneMasterData* page = game->getCurrentSceneMasterData();
+            const int pageId = page != nullptr ? page->getPageId() : 0;
+            if (pageId == answeredPage) {
+                continue;
+            }
+            if (nextAnswer >= answers.size()) {
+                return "";
+            }
+            engine::Node* panel = screen->getQuestionUI() != nullptr
+                                      ? static_cast<engine::Node*>(screen->getQuestionUI())
+                                      : static_cast<engine::Node*>(screen);
+            kestro::KRButton* answer = findButton(panel, -answers[nextAnswer]);
+            if (answer == nullptr) {
+                return "the question has no answer " + std::to_string(answers[nextAnswer]);
+            }
+            ++nextAnswer;
+            answeredPage = pageId;
+            tapAt(shell, middleOf(answer));
+            continue;
+        }
+        if (state == GameMain::kStateIdle && game->getLoadState() == GameManager::kLoadStateShown) {
+            tapAt(shell, screenPoint);
+        }
+    }
+    return "the story did not stop within 600 seconds";
+}
+
 // Runs the script; returns the process's exit status.
 int runScript(engine::HeadlessShell& shell, const std::string& path, const std::string& shots) {
     std::ifstream in(path);
@@ -391,8 +521,23 @@ int runScript(engine::HeadlessShell& shell, const std::string& path, const std::
                 return fail("the screenshot cannot be written");
             }
             engine::logInfo(kArea, "screenshot %s%s", shots.c_str(), name.c_str());
+        } else if (command == "read") {
+            std::string list;
+            words >> list;
+            std::vector<int> answers;
+            std::istringstream numbers(list);
+            for (std::string answer; std::getline(numbers, answer, ',');) {
+                if (answer.size() != 1 || answer[0] < '1' || answer[0] > '3') {
+                    return fail("read takes the answers as numbers 1 to 3 with commas between (2,1,3)");
+                }
+                answers.push_back(answer[0] - '0');
+            }
+            const std::string why = readOn(shell, answers);
+            if (!why.empty()) {
+                return fail(why.c_str());
+            }
         } else {
-            return fail("unknown command (wait, tap, type, key, shot)");
+            return fail("unknown command (wait, tap, type, key, shot, read)");
         }
     }
     return 0;

@@ -102,7 +102,10 @@ TEST(DesktopEditionTest, AHeadlessScriptShowsTheTitleAgainstItsOwnServer) {
     for (const Mistake& mistake :
          {Mistake{"wait 0.1\njump 3\n", "title.txt:2: unknown command"},
           Mistake{"type Mio\n", "title.txt:1: no text field takes typing"},
-          Mistake{"wait 0\nkey backspace\n", "title.txt:2: no text field takes typing"}}) {
+          Mistake{"wait 0\nkey backspace\n", "title.txt:2: no text field takes typing"},
+          Mistake{"type\n", "title.txt:1: type takes the text"},
+          Mistake{"wait 0\nread 4\n", "title.txt:2: read takes the answers"},
+          Mistake{"wait 0\nread 1,,2\n", "title.txt:2: read takes the answers"}}) {
         run = runScript(home, mistake.script);
         EXPECT_EQ(run.status, 2) << mistake.script;
         EXPECT_NE(run.output.find(mistake.message), std::string::npos) << run.output;

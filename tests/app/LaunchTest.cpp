@@ -3,6 +3,8 @@
 // server on loopback (authentication, login, the hand-over to the main menu) and without it
 // (offline play for a returning player, refused for a new one); taps through the real touch
 // dispatcher.
+#include <sqlite3.h>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "data/SaveManager.h"
 #include "data/TutorialManager.h"
 #include "data/UserDataManager.h"
+#include "data/UserStatusData.h"
 #include "engine/base/Log.h"
 #include "engine/layout/NodeLoaderLibrary.h"
 #include "engine/net/HttpClient.h"
@@ -137,6 +140,13 @@ protected:
             step(40);
         }
         EXPECT_TRUE(popupMessages().empty());
+    }
+    // The day's first login shows its bonus in a dialog; its close button closes it.
+    static void closeLoginBonus() {
+        ASSERT_TRUE(runUntil([] { return loginBonus() != nullptr; }));
+        step(40);  // its opening animation
+        tap(kLoginBonusClose);
+        ASSERT_TRUE(runUntil([] { return loginBonus() == nullptr; }));
     }
     // The title opens the announcement over itself; a touch outside the panel closes it.
     static void closeAnnouncement() {
@@ -358,11 +368,129 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedPackageTest,
                                            PackageCase{"NoLayouts", false, true, "title.ccbi"}),
                          [](const ::testing::TestParamInfo<PackageCase>& param) { return param.param.what; });
 
+// What the player's own files may hold at a start, and a picture the package lacks: the game
+// starts, logs in on the server, says in one line what it found, and keeps every file it could
+// not use under a name of its own, byte for byte, rather than writing over it.
+struct BadStartCase {
+    const char* what;
+    const char* says;
+};
+
+class BadStartTest : public LaunchTest, public ::testing::WithParamInterface<BadStartCase> {
+protected:
+    // A "user.db" with a table and a row, written with `key` (none: not encrypted).
+    static void writeUserDatabase(const std::string& path, const std::string& key) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        if (!key.empty()) {
+            ASSERT_EQ(sqlite3_key(db, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+        }
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE user_episodes (episode_id TEXT); INSERT INTO user_episodes "
+                               "VALUES ('2');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    static bool readableWithTheGamesKey(const std::string& name) {
+        bool readable = false;
+        KRSQLiteUtil::useDatabase(name, true, KRSQLiteUtil::OpenMode::ExistingOnly, [&readable] {
+            engine::JsonPtr tables(KRSQLiteUtil::select("sqlite_master", "", "name"));
+            readable = tables != nullptr;
+        });
+        return readable;
+    }
+};
+
+TEST_P(BadStartTest, TheGameStartsSaysWhatItFoundAndKeepsTheFile) {
+    const std::string what = GetParam().what;
+    ServerProcess server(true, serverArguments());
+    ASSERT_TRUE(server.running());
+    const std::string shipped = engine::FileUtils::getInstance()->getResourceRoot();
+    TempDirectory package;
+    std::string kept;    // the player's file as it was
+    std::string keptAs;  // where it must be found afterwards
+    engine::LogCapture log;
+    if (what == "UserDbOfAnotherKey" || what == "UserDbNotADatabase") {
+        const std::string path = m_dir.path() + "user.db";
+        if (what == "UserDbOfAnotherKey") {
+            writeUserDatabase(path, "a key of another build");
+        } else {
+            std::ofstream(path, std::ios::binary) << std::string(3000, '\x5a');
+        }
+        kept = readFile(path);
+        keptAs = path + ".unreadable";
+        // An older copy set aside is never replaced.
+        std::ofstream(keptAs, std::ios::binary) << "older";
+        keptAs += ".1";
+    } else if (what == "SettingsCutShort") {
+        engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
+        store->setIntegerForKey("LAST_PLAYED_EPISODE_ID", 3);
+        store->setStringForKey("USER_STATUS_DATA", "{\"ruby_num\":7}");
+        const std::string whole = readFile(store->getFilePath());
+        kept = whole.substr(0, whole.size() / 2);
+        std::ofstream(store->getFilePath(), std::ios::binary | std::ios::trunc) << kept;
+        keptAs = store->getFilePath() + ".damaged";
+        store->reload();
+    } else {
+        // The package without the title's background picture.
+        for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+            if (entry.path().filename() != "bg") {
+                std::filesystem::create_symlink(entry.path(),
+                                                package.path() + entry.path().filename().string());
+            }
+        }
+        std::filesystem::create_directories(package.path() + "bg");
+        for (const auto& entry : std::filesystem::directory_iterator(shipped + "bg")) {
+            if (entry.path().filename() != "harbor_evening.png") {
+                std::filesystem::create_symlink(entry.path(),
+                                                package.path() + "bg/" + entry.path().filename().string());
+            }
+        }
+        engine::FileUtils::getInstance()->setResourceRoot(package.path());
+    }
+
+    launch(server.url(""), server.bannerUrl(""));
+    installMainMenu();
+    ASSERT_TRUE(
+        runUntil([] { return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn; }));
+    engine::FileUtils::getInstance()->setResourceRoot(shipped);
+    EXPECT_TRUE(log.contains(GetParam().says)) << log.text();
+    if (!keptAs.empty()) {
+        EXPECT_EQ(readFile(keptAs), kept) << keptAs;
+    }
+    if (what.rfind("UserDb", 0) == 0) {
+        EXPECT_EQ(readFile(m_dir.path() + "user.db.unreadable"), "older");
+        // The login's records went into a new file the game can read.
+        EXPECT_TRUE(readableWithTheGamesKey("user.db"));
+    }
+    // The server's status replaced whatever the device had lost: the welcome rubies and the
+    // first login's bonus.
+    EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getRubyNum(), 10 + 5);
+    closeLoginBonus();
+    closeAnnouncement();
+    TutorialManager::getInstance()->setFlags(1);
+    tap(kTitleTap);
+    step(3);
+    EXPECT_TRUE(mainMenuBegan());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadStartTest,
+                         ::testing::Values(BadStartCase{"UserDbOfAnotherKey", "user.db.unreadable.1"},
+                                           BadStartCase{"UserDbNotADatabase", "user.db.unreadable.1"},
+                                           BadStartCase{"SettingsCutShort", "settings.kv is damaged"},
+                                           BadStartCase{"PictureMissing", "bg/harbor_evening.png"}),
+                         [](const ::testing::TestParamInfo<BadStartCase>& param) {
+                             return param.param.what;
+                         });
+
 // Without an answering server: a player who has registered a name may go on offline; a new
-// player is told to connect and stays. A server answering garbage is the same as none.
+// player is told to connect and stays. A server answering garbage (not JSON, JSON of the wrong
+// shape, an error page) is the same as none.
 struct OfflineCase {
     const char* what;
-    bool garbage;
+    const char* status;  // the answer's status line and body; none: nothing listens
+    const char* body;
     bool returning;
 };
 
@@ -371,8 +499,10 @@ class OfflineTitleTest : public LaunchTest, public ::testing::WithParamInterface
 TEST_P(OfflineTitleTest, OfflinePlayIsOfferedToAReturningPlayerOnly) {
     const OfflineCase& c = GetParam();
     RawHttpServer raw;
-    raw.answer("200 OK", "<html>\x01\xff{{not json");
-    launch(c.garbage ? raw.url("") : "");
+    if (c.status != nullptr) {
+        raw.answer(c.status, c.body);
+    }
+    launch(c.status != nullptr ? raw.url("") : "");
     installMainMenu();
     ASSERT_TRUE(runUntil([] { return ApiManager::getInstance()->m_bAuthAnswered; }));
     EXPECT_FALSE(ApiManager::getInstance()->isAuthSuccess());
@@ -394,12 +524,54 @@ TEST_P(OfflineTitleTest, OfflinePlayIsOfferedToAReturningPlayerOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OfflineTitleTest,
-                         ::testing::Values(OfflineCase{"NoServerReturning", false, true},
-                                           OfflineCase{"NoServerNew", false, false},
-                                           OfflineCase{"GarbageReturning", true, true},
-                                           OfflineCase{"GarbageNew", true, false}),
-                         [](const ::testing::TestParamInfo<OfflineCase>& param) { return param.param.what; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfflineTitleTest,
+    ::testing::Values(OfflineCase{"NoServerReturning", nullptr, nullptr, true},
+                      OfflineCase{"NoServerNew", nullptr, nullptr, false},
+                      OfflineCase{"GarbageReturning", "200 OK", "<html>\x01\xff{{not json", true},
+                      OfflineCase{"GarbageNew", "200 OK", "<html>\x01\xff{{not json", false},
+                      OfflineCase{"HtmlPageNew", "200 OK",
+                                  "<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>", false},
+                      OfflineCase{"ErrorPageReturning", "502 Bad Gateway", "<html>bad gateway</html>", true},
+                      OfflineCase{"EmptyBodyNew", "200 OK", "", false},
+                      OfflineCase{"ListInsteadOfObjectReturning", "200 OK", "[1,2,3]", true},
+                      OfflineCase{"WrongTypesNew", "200 OK",
+                                  "{\"status\":\"0\",\"oauth_token\":7,\"oauth_token_secret\":[],"
+                                  "\"responseList\":\"x\"}",
+                                  false},
+                      OfflineCase{"CutShortReturning", "200 OK", "{\"status\":0,\"token_key\":\"k", true}),
+    [](const ::testing::TestParamInfo<OfflineCase>& param) { return param.param.what; });
+
+// The game server authenticates but its first login answers are garbage (a page that is not JSON,
+// an error page): the login is asked again, and once answered properly it lets the player in.
+TEST_F(LaunchTest, GarbageLoginAnswersAreRetriedUntilTheLoginSucceeds) {
+    ServerProcess server(true, serverArguments());
+    ASSERT_TRUE(server.running());
+    // Faults serve the answers in order: the authentication as usual, then two logins.
+    ASSERT_TRUE(server.queueFault(R"({"fault":"delay","delay_ms":0})"));
+    ASSERT_TRUE(server.queueFault(R"({"fault":"non_json"})"));
+    ASSERT_TRUE(server.queueFault(R"({"fault":"http","code":502,"body":"<html>bad gateway</html>"})"));
+    launch(server.url(""), server.bannerUrl(""), 0);
+    installMainMenu();
+    // A failure's message waits for the player; the login is asked again once it is read.
+    ASSERT_TRUE(runUntil(
+        [] {
+            if (!popupMessages().empty()) {
+                confirmPopups();
+            }
+            return title() != nullptr && title()->getLoginState() == TitleUI::kLoggedIn;
+        },
+        15));
+    EXPECT_TRUE(ApiManager::getInstance()->isAuthSuccess());
+    EXPECT_NE(server.state().find("\"faults\":0"), std::string::npos) << server.state();
+    // The status is the server's, not anything read from the garbage.
+    EXPECT_EQ(UserDataManager::getInstance()->getUserStatusData()->getRubyNum(), 10 + 5);
+    closeLoginBonus();
+    closeAnnouncement();
+    tap(kTitleTap);
+    step(3);
+    EXPECT_TRUE(mainMenuBegan());
+}
 
 }  // namespace
 }  // namespace kestro_test

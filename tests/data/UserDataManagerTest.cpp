@@ -256,12 +256,13 @@ TEST_F(UserDataManagerTest, PurchasedChoices) {
     EXPECT_FALSE(m_user->isPurchasedChoice(2, 3, "premium_a"));
 }
 
-TEST_F(UserDataManagerTest, MissingOrForeignUserDatabaseRestoresNothingAndOverwritesNothing) {
+TEST_F(UserDataManagerTest, MissingOrForeignUserDatabaseRestoresNothingAndIsKeptAside) {
     m_user->loadUserData();  // no user.db yet
     EXPECT_EQ(fixture::currentDatabase(), "main");
     EXPECT_TRUE(m_user->getUserSceneList().empty());
 
-    // A user.db written with another key cannot be read, and is not written over.
+    // A user.db written with another key cannot be read: it is kept aside, never written over,
+    // and the server's records go into a new file.
     const std::string phrase = engine::Config::getInstance().get("KESTRO_DB_PASSPHRASE");
     engine::Config::getInstance().set("KESTRO_DB_PASSPHRASE", "0123456789abcdefghijABCDEFGHIJ99");
     fixture::writeTable("user.db", true, "user_scenes", {{{"story_id", "201"}, {"clear_flg", "1"}}});
@@ -274,8 +275,11 @@ TEST_F(UserDataManagerTest, MissingOrForeignUserDatabaseRestoresNothingAndOverwr
     m_user->responseUserSceneData(parse("[" + cleared(300) + "]").get());
     m_user->responseUserEpisodeStatus(parse(R"({"episode_list":[{"episode_id":2}]})").get());
     EXPECT_EQ(fixture::currentDatabase(), "main");
-    EXPECT_EQ(readFile(staticGetPath("user.db")), foreign);
+    EXPECT_EQ(readFile(staticGetPath("user.db.unreadable")), foreign);
     EXPECT_TRUE(m_user->isCompleted(300));  // memory still follows the server
+    restart();
+    EXPECT_TRUE(m_user->isCompleted(300));  // and so does the new file
+    EXPECT_EQ(readFile(staticGetPath("user.db.unreadable")), foreign);
 }
 
 TEST_F(UserDataManagerTest, TicketClockChecksEveryThreeTenthsOfASecond) {
