@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <new>
 
+#include "engine/base/Log.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
 #include "framework/KRScene.h"
@@ -20,6 +22,29 @@ enum Step { kIdle = 0, kRequested = 1, kSwapping = 2, kSettling = 3, kSettled = 
 
 int advance(int state) {
     return state == kSettled ? kIdle : state + 1;
+}
+
+// Exit handlers that open something again each time they are removed would never let a switch
+// finish; after this many passes what is left stays.
+constexpr int kMaxRemovalPasses = 16;
+
+// The nodes a scene switch takes out of `node`, in child order, depth first: everything except
+// framework containers and logical scenes (whose content is collected instead) and kept nodes.
+void collectRemovable(engine::Node* node, std::vector<engine::RefPtr<engine::Node>>& out) {
+    for (engine::Node* child : node->getChildren()) {
+        if (KRSceneManager::isContainerTag(child->getTag()) || dynamic_cast<KRScene*>(child) != nullptr) {
+            collectRemovable(child, out);
+        } else if (!KRSceneManager::isKeptTag(child->getTag())) {
+            out.emplace_back(child);
+        }
+    }
+}
+
+// The pending end callback belongs to a dialog of the leaving scene: it must not run when a
+// dialog of the next one closes.
+std::function<void()> takeEndDialogCallback() {
+    return KRUIManager::s_pInstance != nullptr ? KRUIManager::s_pInstance->takeEndDialogCallback()
+                                               : std::function<void()>();
 }
 
 }  // namespace
@@ -177,29 +202,52 @@ void KRSceneManager::_addNextScene() {
     KRScene* scene = m_nextScene;
     addChild(scene, 1, scene->getTag());
     if (m_currentScene != nullptr) {
+        // The new scene has entered and may have opened its first dialogs; what the old one's
+        // endScene opens on its way out goes, and so does a callback it leaves pending.
+        std::vector<engine::RefPtr<engine::Node>> entered;
+        collectRemovable(this, entered);
+        std::function<void()> pending = takeEndDialogCallback();
         m_currentScene->removeFromParent();
+        _removeAllChildren(this, entered);
+        takeEndDialogCallback();
+        if (pending && KRUIManager::s_pInstance != nullptr) {
+            KRUIManager::s_pInstance->endDialog(nullptr, pending);
+        }
     }
     m_currentScene = scene;
     m_nextScene = nullptr;
     scene->release();
 }
 
-void KRSceneManager::_removeAllChildren(engine::Node* node) {
-    // Removing children changes the list: work on a copy, holding each child meanwhile.
-    std::vector<engine::Node*> children = node->getChildren();
-    for (engine::Node* child : children) {
-        child->retain();
-    }
-    for (engine::Node* child : children) {
-        if (isContainerTag(child->getTag()) || dynamic_cast<KRScene*>(child) != nullptr) {
-            _removeAllChildren(child);
-        } else if (!isKeptTag(child->getTag())) {
-            child->removeFromParent();
+void KRSceneManager::_removeAllChildren(engine::Node* node,
+                                        const std::vector<engine::RefPtr<engine::Node>>& keep) {
+    // The references in `keep` also keep those nodes alive, so no new node can take the address
+    // of one of them while this runs.
+    auto kept = [&keep](const engine::Node* candidate) {
+        return std::any_of(keep.begin(), keep.end(), [candidate](const engine::RefPtr<engine::Node>& entry) {
+            return entry.get() == candidate;
+        });
+    };
+    for (int pass = 0; pass < kMaxRemovalPasses; ++pass) {
+        // Removing runs exit handlers, which may remove other nodes or add new ones (a screen or
+        // dialog opening the next dialog as it goes): work on a held copy, then look again.
+        std::vector<engine::RefPtr<engine::Node>> removable;
+        collectRemovable(node, removable);
+        removable.erase(
+            std::remove_if(removable.begin(), removable.end(),
+                           [&kept](const engine::RefPtr<engine::Node>& entry) { return kept(entry.get()); }),
+            removable.end());
+        if (removable.empty()) {
+            return;
+        }
+        for (const engine::RefPtr<engine::Node>& child : removable) {
+            if (child->getParent() != nullptr) {
+                child->removeFromParent();
+            }
         }
     }
-    for (engine::Node* child : children) {
-        child->release();
-    }
+    engine::logWarning("scene", "exit handlers kept adding nodes; %d passes made, the rest stays",
+                       kMaxRemovalPasses);
 }
 
 void KRSceneManager::update(float dt) {
@@ -238,7 +286,11 @@ void KRSceneManager::update(float dt) {
 
     if (m_nodeState == kIdle && m_sceneState != kIdle) {
         if (m_sceneState == kSwapping) {
+            // Whatever was pending, or left pending by the removed dialogs' exit handlers,
+            // answered a dialog of the old scene.
+            takeEndDialogCallback();
             _removeAllChildren(this);
+            takeEndDialogCallback();
             if (m_nextScene != nullptr) {
                 _addNextScene();
             }

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Scene.h"
 
 namespace kestro {
@@ -30,6 +31,11 @@ class KRUpdateListener;
 // Reserved tags of descendants: a tag whose value with the low 14 bits cleared is kContainerTag
 // marks a framework container that survives a scene switch but is emptied; one in the range
 // of kKeepTag survives untouched.
+//
+// A scene switch leaves nothing of the old scene behind: what the exit handlers of the removed
+// nodes (screens, dialogs, the old scene's endScene) add on their way out is removed as well, and
+// the UI manager's pending end callback of a dialog is dropped, so that it never answers a dialog
+// of the next scene.
 //
 // Requests made while one of the same kind is under way are dropped without notice. Main thread
 // only.
@@ -85,8 +91,9 @@ private:
     void _finalize();
     void _addNextScene();
     // Removes every child of `node` except framework containers and logical scenes (which are
-    // emptied in turn) and kept nodes.
-    void _removeAllChildren(engine::Node* node);
+    // emptied in turn), kept nodes and the nodes in `keep`; pass after pass, until the exit
+    // handlers of the removed nodes have added nothing more.
+    void _removeAllChildren(engine::Node* node, const std::vector<engine::RefPtr<engine::Node>>& keep = {});
 
     int m_listenerCount;
     KRScene* m_startScene;

@@ -252,6 +252,12 @@ void KRUIManager::endDialog(KRNode* node, const std::function<void()>& callback)
         engine::Sequence::create({first, engine::CallFunc::create([this, node]() { _endDialog(node); })}));
 }
 
+std::function<void()> KRUIManager::takeEndDialogCallback() {
+    std::function<void()> callback = std::move(m_endDialogCallback);
+    m_endDialogCallback = nullptr;
+    return callback;
+}
+
 void KRUIManager::_endDialog(KRNode* node) {
     // This runs inside the node's own action: keep the node alive until the frame is over.
     node->retain();

@@ -24,7 +24,8 @@ class KRTouchProtect;
 // touch guard (tag 1) sits directly beneath the topmost dialog. Opening plays a grow-and-fade-in
 // animation, closing a shrink-and-fade-out (per the dialog's presentation flags). One callback of
 // the latest endDialog is pending at a time: a later endDialog replaces it, and it runs once,
-// when the next close finishes.
+// when the next close finishes. A scene switch removes the dialogs without closing them and drops
+// the pending callback.
 //
 // It also answers the back key (Escape on the desktop, where it stands in for the phone's back
 // key) before the screens' own key listeners hear it: see pressBackKey.
@@ -58,6 +59,10 @@ public:
     // Closes `node` (animated per its closeAnimationType); `callback` becomes the pending
     // callback, which runs after the next close finishes. A null node only sets the callback.
     void endDialog(KRNode* node, const std::function<void()>& callback);
+
+    // Hands over the pending end callback and leaves none pending. The scene manager drops it at a
+    // scene switch, which closes no dialog and so would leave it to answer the next scene's.
+    std::function<void()> takeEndDialogCallback();
 
     // Closes `node` and, once it is gone, opens the layout `name` as a dialog.
     void replaceDialog(KRNode* node, const char* name);

@@ -682,8 +682,8 @@ void GameMain::_afterStoryComplete(int rubies) {
 }
 
 void GameMain::_afterRubyAnnouncement() {
-    // A scene switch takes the notice away after this screen: what follows it would open over
-    // the next scene.
+    // A scene switch takes the notice away after this screen, which has nothing more to do: the
+    // episode's report would go to the server for a story no one is reading.
     if (!managersRunning() || !isRunning()) {
         return;
     }
@@ -714,7 +714,7 @@ void GameMain::_openStoryEnd() {
 }
 
 void GameMain::_afterStoryEnd() {
-    // As after the notice: a dialog that leaves with the scene leaves nothing to do here.
+    // As after the notice: a dialog that leaves with the scene leaves no page to set up.
     if (!managersRunning() || !isRunning()) {
         return;
     }

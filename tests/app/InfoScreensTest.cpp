@@ -105,6 +105,10 @@ protected:
         EXPECT_EQ(windows.size(), 1u);
         return windows.empty() ? nullptr : windows.front()->getTextLabel();
     }
+
+    // What the popups' callbacks record: a popup left open runs one at teardown, after the test
+    // body, so the record belongs to the fixture.
+    std::vector<std::string> ran;
 };
 
 TEST_F(InfoScreensTest, TextSizeChoiceGreysTheCurrentSizeAndShowsItAtOnce) {
@@ -315,11 +319,10 @@ TEST_F(InfoScreensTest, BackKeyClosesTheTopmostDialogAsItsCancelWould) {
     }
 
     // Popups: the two-button one runs its cancel callback, the one-button one its only one.
-    std::vector<std::string> ran;
     SceneManager::s_pInstance->openTwoButtonPopup(
-        "", "two", [&ran] { ran.push_back("yes"); }, [&ran] { ran.push_back("no"); });
+        "", "two", [this] { ran.push_back("yes"); }, [this] { ran.push_back("no"); });
     SceneManager::s_pInstance->openOneButtonPopup(
-        "", "one", [&ran] { ran.push_back("ok"); }, [&ran] { ran.push_back("second"); });
+        "", "one", [this] { ran.push_back("ok"); }, [this] { ran.push_back("second"); });
     step(40);
     pressEscape();
     step(30);

@@ -34,7 +34,12 @@ private:
     friend TestScreen* kestro::createLayoutNode<TestScreen>();
 };
 
-using KRNodeTest = KRSceneManagerTest;
+// A node still on stage when a test stops early leaves it at teardown, running its end functions:
+// what they write into belongs to the fixture, not to the test body.
+class KRNodeTest : public KRSceneManagerTest {
+protected:
+    std::vector<std::string> calls;
+};
 
 TEST_F(KRNodeTest, ButtonPrefixMustStartTheMemberName) {
     TestScreen* screen = TestScreen::create();
@@ -76,12 +81,11 @@ TEST_F(KRNodeTest, OutsideTouchPropertyIsAcceptedButNotStored) {
 TEST_F(KRNodeTest, EndFunctionsRunOnceInOrderWhenTheNodeLeaves) {
     KRNode* node = KRNode::create();
     node->retain();
-    std::vector<std::string> calls;
-    node->addEndFunc([&]() { calls.push_back("first"); });
-    node->addEndFunc([&]() {
+    node->addEndFunc([this]() { calls.push_back("first"); });
+    node->addEndFunc([this, node]() {
         calls.push_back("second");
         // Added while the list runs: waits for a next stay on stage.
-        node->addEndFunc([&]() { calls.push_back("late"); });
+        node->addEndFunc([this]() { calls.push_back("late"); });
     });
     manager->addChild(node);
     node->setLocked(true);

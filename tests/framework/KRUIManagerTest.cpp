@@ -1,9 +1,12 @@
 // The dialog manager: stacking with the touch guard, open and close animations, the one pending
 // end callback, closing by an outside touch, and dialogs at a scene switch.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GraphicsTestSupport.h"
+#include "engine/base/Log.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Layer.h"
 #include "framework/KRNode.h"
@@ -34,6 +37,31 @@ public:
     }
 };
 
+// A logical scene that runs the given functions as it begins and as it ends.
+class ScriptedScene : public kestro::KRScene {
+public:
+    static ScriptedScene* create(std::function<void()> begin, std::function<void()> end) {
+        return engine::autoreleased(new ScriptedScene(std::move(begin), std::move(end)),
+                                    &ScriptedScene::init);
+    }
+    void beginScene() override {
+        if (m_begin) {
+            m_begin();
+        }
+    }
+    void endScene() override {
+        if (m_end) {
+            m_end();
+        }
+    }
+
+private:
+    ScriptedScene(std::function<void()> begin, std::function<void()> end)
+        : m_begin(std::move(begin)), m_end(std::move(end)) {}
+    std::function<void()> m_begin;
+    std::function<void()> m_end;
+};
+
 class KRUIManagerTest : public GraphicsTest {
 protected:
     void SetUp() override {
@@ -42,6 +70,7 @@ protected:
         ASSERT_NE(ui, nullptr);
     }
     void TearDown() override {
+        reopening = false;
         for (engine::Ref* dialog : m_kept) {
             dialog->release();
         }
@@ -67,7 +96,25 @@ protected:
         return frames;
     }
 
+    // A dialog that opens another like itself as it goes, while `reopening` is set.
+    void openSelfReopening() {
+        TestDialog* next = TestDialog::create();
+        next->addEndFunc([this] {
+            ++ended;
+            if (reopening) {
+                openSelfReopening();
+            }
+        });
+        ui->beginDialog(next);
+    }
+
     KRUIManager* ui = nullptr;
+    bool reopening = false;
+    // What end functions and end callbacks count. A dialog left open runs its end functions at
+    // teardown, after the test body: the counts belong to the fixture.
+    std::vector<std::string> calls;
+    int ended = 0;
+    int callbacks = 0;
 
 private:
     std::vector<engine::Ref*> m_kept;
@@ -147,10 +194,9 @@ TEST_F(KRUIManagerTest, OnlyTheLatestEndCallbackRunsWhenTheNextCloseFinishes) {
     TestDialog* b = dialog();
     ui->beginDialog(a);
     ui->beginDialog(b);
-    std::vector<std::string> calls;
-    ui->endDialog(a, [&]() { calls.push_back("a"); });
+    ui->endDialog(a, [this]() { calls.push_back("a"); });
     step();
-    ui->endDialog(b, [&]() { calls.push_back("b"); });
+    ui->endDialog(b, [this]() { calls.push_back("b"); });
     stepUntilClosed(a);
     EXPECT_EQ(calls, (std::vector<std::string>{"b"}));
     stepUntilClosed(b);
@@ -161,14 +207,13 @@ TEST_F(KRUIManagerTest, OnlyTheLatestEndCallbackRunsWhenTheNextCloseFinishes) {
 TEST_F(KRUIManagerTest, EndDialogWithoutNodeOnlyLeavesItsCallbackPending) {
     TestDialog* a = dialog();
     ui->beginDialog(a);
-    int calls = 0;
-    ui->endDialog(nullptr, [&]() { ++calls; });
+    ui->endDialog(nullptr, [this]() { ++callbacks; });
     step(30);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(callbacks, 0);
     EXPECT_TRUE(isOpen(a));
     tap({320, 568});  // closes a by the guard, which passes no callback of its own...
     stepUntilClosed(a);
-    EXPECT_EQ(calls, 0);  // ...and so replaced the pending one with nothing
+    EXPECT_EQ(callbacks, 0);  // ...and so replaced the pending one with nothing
 }
 
 TEST_F(KRUIManagerTest, LoadingStyleDialogAppearsAtOnceAndGoesTheNextFrame) {
@@ -182,20 +227,18 @@ TEST_F(KRUIManagerTest, LoadingStyleDialogAppearsAtOnceAndGoesTheNextFrame) {
     tap({10, 10});
     step(10);
     EXPECT_TRUE(isOpen(loading));
-    int calls = 0;
-    ui->endDialog(loading, [&]() { ++calls; });
+    ui->endDialog(loading, [this]() { ++callbacks; });
     EXPECT_TRUE(isOpen(loading));
     // A 0.001-second delay: gone as soon as the action has ticked past it, with no animation.
     EXPECT_LE(stepUntilClosed(loading), 2);
     EXPECT_FLOAT_EQ(loading->getScale(), 1.0f);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(callbacks, 1);
 }
 
 TEST_F(KRUIManagerTest, OutsideTouchClosesTheTopDialogWhenItAllowsIt) {
     TestDialog* shown = dialog();
     ui->beginDialog(shown);
-    int ended = 0;
-    shown->addEndFunc([&]() { ++ended; });
+    shown->addEndFunc([this]() { ++ended; });
     step(30);
     tap({10, 10});
     EXPECT_GE(stepUntilClosed(shown), 5);
@@ -207,10 +250,8 @@ TEST_F(KRUIManagerTest, SceneSwitchEmptiesTheLayersWithoutCloseAnimations) {
     manager->startWithScene(RecordingScene::create("a", &journal));
     TestDialog* shown = dialog();
     ui->beginDialog(shown);
-    int ended = 0;
-    shown->addEndFunc([&]() { ++ended; });
-    int callbacks = 0;
-    ui->endDialog(nullptr, [&]() { ++callbacks; });
+    shown->addEndFunc([this]() { ++ended; });
+    ui->endDialog(nullptr, [this]() { ++callbacks; });
     engine::Node* screen = engine::Node::create();
     ui->getGameLayer()->addChild(screen);
     manager->replaceScene(RecordingScene::create("b", &journal));
@@ -224,6 +265,95 @@ TEST_F(KRUIManagerTest, SceneSwitchEmptiesTheLayersWithoutCloseAnimations) {
     TestDialog* next = dialog();
     ui->beginDialog(next);
     EXPECT_EQ(next->getLocalZOrder(), 2);
+}
+
+// The leaving scene closes its notice with a follow-up as it ends, after the switch has taken the
+// notice away; the next scene has just opened a busy overlay and closed it at once. The old
+// scene's follow-up must not run when the new scene's overlay goes, the new one's own must; and a
+// notice the old scene opens on its way out does not stay over the next scene.
+TEST_F(KRUIManagerTest, WhatTheLeavingSceneLeavesPendingNeverAnswersTheNextScene) {
+    TestDialog* notice = dialog();
+    TestDialog* lastWord = dialog();
+    TestDialog* loading = dialog(false, 1, 0, 0);
+    manager->startWithScene(ScriptedScene::create(nullptr, [this, notice, lastWord] {
+        ui->endDialog(notice, [this] { calls.push_back("old scene"); });
+        ui->beginDialog(lastWord);
+    }));
+    ui->beginDialog(notice);
+    manager->replaceScene(ScriptedScene::create(
+        [this, loading] {
+            ui->beginDialog(loading);
+            ui->endDialog(loading, [this] { calls.push_back("new scene"); });
+        },
+        nullptr));
+    step(2);
+    EXPECT_FALSE(isOpen(notice));
+    EXPECT_FALSE(isOpen(lastWord));
+    EXPECT_TRUE(isOpen(loading));
+    stepUntilClosed(loading);
+    step(10);
+    EXPECT_EQ(calls, (std::vector<std::string>{"new scene"}));
+    EXPECT_EQ(dialogs()->getChildrenCount(), 0u);
+}
+
+// Exit handlers of what a scene switch removes may open more: a screen or dialog that opens the
+// next one as it goes. All of it goes too, each with its own exit processing, whichever layer it
+// lands in and in whichever order the layers are emptied.
+TEST_F(KRUIManagerTest, SceneSwitchRemovesWhatExitHandlersOpenWhileItRuns) {
+    struct Case {
+        const char* name;
+        bool leaverIsDialog;
+        bool opensDialog;
+    };
+    const Case cases[] = {
+        {"dialog opens a dialog", true, true},
+        {"dialog opens a screen", true, false},
+        {"screen opens a screen", false, false},
+        {"screen opens a dialog", false, true},
+    };
+    manager->startWithScene(RecordingScene::create("first", &journal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ended = 0;
+        TestDialog* opened = dialog();
+        opened->addEndFunc([this] { ++ended; });
+        TestDialog* leaver = dialog();
+        leaver->addEndFunc([this, opened, opensDialog = c.opensDialog] {
+            if (opensDialog) {
+                ui->beginDialog(opened);
+            } else {
+                ui->getGameLayer()->addChild(opened);
+            }
+        });
+        if (c.leaverIsDialog) {
+            ui->beginDialog(leaver);
+        } else {
+            ui->getGameLayer()->addChild(leaver);
+        }
+        manager->replaceScene(RecordingScene::create(c.name, &journal));
+        step(4);
+        ASSERT_FALSE(manager->isSceneSwitching());
+        EXPECT_EQ(opened->getParent(), nullptr);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(dialogs()->getChildrenCount(), 0u);  // the guard went with the last dialog
+        EXPECT_EQ(ui->getGameLayer()->getChildrenCount(), 0u);
+    }
+}
+
+// A dialog that opens another like itself each time it goes would never let the switch end: the
+// switch stops after a bounded number of rounds, says so, and the scene still changes.
+TEST_F(KRUIManagerTest, ExitHandlersThatReopenForeverDoNotHoldUpTheSwitch) {
+    manager->startWithScene(RecordingScene::create("first", &journal));
+    reopening = true;
+    openSelfReopening();
+    engine::LogCapture log;
+    kestro::KRScene* second = RecordingScene::create("second", &journal);
+    manager->replaceScene(second);
+    step(2);
+    EXPECT_EQ(manager->getCurrentScene(), second);
+    EXPECT_TRUE(log.contains("exit handlers kept adding nodes")) << log.text();
+    EXPECT_GT(ended, 1);
+    EXPECT_EQ(dialogs()->getChildrenCount(), 2u);  // the last one, with its guard
 }
 
 }  // namespace

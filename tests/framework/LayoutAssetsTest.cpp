@@ -56,13 +56,16 @@ protected:
         }
         return labels;
     }
+
+    // What the dialogs' callbacks count: a dialog left open runs them at teardown, after the
+    // test body, so they belong to the fixture.
+    std::vector<std::string> calls;
 };
 
 TEST_F(LayoutAssetsTest, ShippedPopupShowsItsTextsAndClosesByItsButtons) {
-    std::vector<std::string> calls;
     SceneManager::s_pInstance->openTwoButtonPopup(
-        "Title", "A message for the player", [&]() { calls.push_back("first"); },
-        [&]() { calls.push_back("second"); });
+        "Title", "A message for the player", [this]() { calls.push_back("first"); },
+        [this]() { calls.push_back("second"); });
     engine::Layer* dialogs = KRUIManager::s_pInstance->getDialogLayer();
     PopupMessage* popup = nullptr;
     for (engine::Node* child : dialogs->getChildren()) {

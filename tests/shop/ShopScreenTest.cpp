@@ -47,6 +47,10 @@ protected:
         return nullptr;
     }
     static void tapRow(ShopItem* row) { tap(centreOf(findButton(row, 1))); }
+
+    // Counted by the shop's end function, which runs at teardown when a test leaves the shop
+    // open: it belongs to the fixture, not to the test body.
+    int closed = 0;
 };
 
 TEST_F(ShopScreenTest, ReferenceImagesOfTheShopAndAProductRow) {
@@ -477,10 +481,9 @@ TEST_F(ShopScreenTest, RowsOutsideTheViewTakeNoTaps) {
 
 TEST_F(ShopScreenTest, CloseButtonClosesTheShopAndItsCloseCallbackRuns) {
     describeProducts();
-    int closed = 0;
     ShopUI::s_defaultShopType = ShopContent::kTabRuby;
-    auto* shop =
-        dynamic_cast<ShopUI*>(kestro::KRUIManager::s_pInstance->beginDialog("shop.ccbi", [&] { ++closed; }));
+    auto* shop = dynamic_cast<ShopUI*>(
+        kestro::KRUIManager::s_pInstance->beginDialog("shop.ccbi", [this] { ++closed; }));
     ASSERT_NE(shop, nullptr);
     engine::RefPtr<ShopUI> held(shop);  // looked at after it has closed
     step(2);

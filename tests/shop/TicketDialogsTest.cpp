@@ -48,6 +48,11 @@ protected:
         EXPECT_EQ(topDialog<ShopUI>(), nullptr);
     }
     static bool isActive(engine::Node* dialog, int id) { return findButton(dialog, id)->isActive(); }
+
+    // What the dialogs' callbacks count: a dialog left open runs them at teardown, after the
+    // test body, so they belong to the fixture.
+    int consumed = 0;
+    int cancelled = 0;
 };
 
 TEST_F(TicketDialogsTest, ReferenceImagesOfTheRubyConfirmationAndTheExchange) {
@@ -67,10 +72,8 @@ TEST_F(TicketDialogsTest, ReferenceImagesOfTheRubyConfirmationAndTheExchange) {
 TEST_F(TicketDialogsTest, RubyConfirmationWithTooFewRubiesLeadsToTheShopAndShowsThePurchaseAtOnce) {
     useSandboxStore();
     const int held = status()->getRubyNum();
-    int consumed = 0;
-    int cancelled = 0;
     SceneManager::s_pInstance->openConsumeRuby(
-        "Open the ending?", held + 5, [&] { ++consumed; }, [&] { ++cancelled; });
+        "Open the ending?", held + 5, [this] { ++consumed; }, [this] { ++cancelled; });
     step(40);
     ConsumeRubyUI* dialog = topDialog<ConsumeRubyUI>();
     ASSERT_NE(dialog, nullptr);
@@ -116,10 +119,10 @@ TEST_F(TicketDialogsTest, RubyConfirmationWithTooFewRubiesLeadsToTheShopAndShows
 TEST_F(TicketDialogsTest, RubyConfirmationCancelledByItsButtonOrATouchOutside) {
     for (bool outside : {false, true}) {
         SCOPED_TRACE(outside ? "touch outside" : "cancel button");
-        int consumed = 0;
-        int cancelled = 0;
+        consumed = 0;
+        cancelled = 0;
         SceneManager::s_pInstance->openConsumeRuby(
-            "", 1, [&] { ++consumed; }, [&] { ++cancelled; });
+            "", 1, [this] { ++consumed; }, [this] { ++cancelled; });
         step(40);
         ConsumeRubyUI* dialog = topDialog<ConsumeRubyUI>();
         ASSERT_NE(dialog, nullptr);
@@ -145,10 +148,8 @@ TEST_F(TicketDialogsTest, EndingTicketConfirmationFollowsTheShopAndClosesWhateve
     ConsumeTicket* dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
     ASSERT_NE(dialog, nullptr);
     engine::RefPtr<ConsumeTicket> hold(dialog);
-    int consumed = 0;
-    int cancelled = 0;
     dialog->setAssetCategory(
-        ConsumeTicket::kCategoryEndingTicket, [&] { ++consumed; }, [&] { ++cancelled; });
+        ConsumeTicket::kCategoryEndingTicket, [this] { ++consumed; }, [this] { ++cancelled; });
     dialog->setParam(212);
     // It asked for an interstitial, which showed (none had shown before).
     EXPECT_TRUE(runUntil([] { return lastInterstitial() > 0; }));
@@ -189,12 +190,10 @@ TEST_F(TicketDialogsTest, EndingTicketConfirmationFollowsTheShopAndClosesWhateve
 TEST_F(TicketDialogsTest, StoryTicketConfirmationSpendsOneTicketOnTheCurrentPage) {
     ASSERT_TRUE(GameManager::getInstance()->loadGame(101));
     ASSERT_EQ(status()->getTicketNum(), 1);
-    int consumed = 0;
-    int cancelled = 0;
     ConsumeTicket* dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
     ASSERT_NE(dialog, nullptr);
     dialog->setAssetCategory(
-        ConsumeTicket::kCategoryStoryTicket, [&] { ++consumed; }, [&] { ++cancelled; });
+        ConsumeTicket::kCategoryStoryTicket, [this] { ++consumed; }, [this] { ++cancelled; });
     EXPECT_TRUE(showsText(dialog, text("MS_CONSUME_STORYTICKET")));
     ASSERT_TRUE(isActive(dialog, 1));
     tapButton(dialog, 1);
@@ -207,7 +206,7 @@ TEST_F(TicketDialogsTest, StoryTicketConfirmationSpendsOneTicketOnTheCurrentPage
     dialog = openDialog<ConsumeTicket>("game/consume_ticket.ccbi");
     ASSERT_NE(dialog, nullptr);
     dialog->setAssetCategory(
-        ConsumeTicket::kCategoryStoryTicket, [&] { ++consumed; }, [&] { ++cancelled; });
+        ConsumeTicket::kCategoryStoryTicket, [this] { ++consumed; }, [this] { ++cancelled; });
     EXPECT_FALSE(isActive(dialog, 1));
     tapButton(dialog, 2);
     step(10);
