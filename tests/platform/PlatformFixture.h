@@ -6,6 +6,7 @@
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/KeyValueStore.h"
 #include "platform/DesktopPlatform.h"
+#include "platform/KRActivityNatives.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ protected:
         DesktopPlatform::setSetting("KESTRO_PLATFORM_CODE", "1");
         pumpFor(std::chrono::milliseconds(20));
     }
+
+    // Tests point the native handlers at their own locals; a test that stops at a failed
+    // assertion must not leave them for a late answer of the next one.
+    void TearDown() override { KRActivityNatives::handlers() = KRActivityNatives::Handlers(); }
 
     // Drains the platform queue until `done` holds or ten seconds passed (generous: the JVM side
     // is slow on a loaded machine under the sanitizers).
