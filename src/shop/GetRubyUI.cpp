@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "data/MasterDataManager.h"
 #include "data/UserDataManager.h"
 #include "data/UserStatusData.h"
 #include "engine/text/Label.h"
 #include "framework/KRUIManager.h"
+#include "shop/ShopSupport_internal.h"
 #include "story/GameManager.h"
 
 namespace {
@@ -58,11 +58,9 @@ bool GetRubyUI::onRegisterVariable(engine::Ref* target, const char* name, engine
 
 void GetRubyUI::onStart() {
     if (m_title) {
-        const MasterDataManager* master = MasterDataManager::getInstance();
-        const std::string key = m_title->getString();
         m_title->setTTFConfig(
             {kFontFile, static_cast<float>(static_cast<int>(m_title->getSystemFontSize()))});
-        m_title->setString(master != nullptr ? master->i18n(key) : key);
+        m_title->setString(shop_support::message(m_title->getString()));
     }
     _refreshRubies();
 }

@@ -9,6 +9,7 @@
 #include "net/ApiManager.h"
 #include "platform/KRDeviceInfo.h"
 #include "platform/KRPurchase.h"
+#include "shop/ShopSupport_internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -422,8 +423,7 @@ void KRPurchaseManager::showMessage(const char* key, std::function<void()> then)
         then();
         return;
     }
-    MasterDataManager* master = MasterDataManager::getInstance();
-    const std::string message = master ? master->i18n(key) : key;
+    const std::string message = shop_support::message(key);
     SceneManager::s_pInstance->openOneButtonPopup("", message.c_str(), std::move(then), [] {});
 }
 

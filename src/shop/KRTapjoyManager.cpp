@@ -7,6 +7,7 @@
 #include "framework/KRSceneManager.h"
 #include "framework/SceneManager.h"
 #include "net/ApiManager.h"
+#include "shop/ShopSupport_internal.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,11 +45,7 @@ bool isClaimId(const std::string& id) {
 }
 
 void showText(const char* key, int value, std::function<void()> confirmed) {
-    std::string text = key;
-    if (MasterDataManager::getInstance()) {
-        text = MasterDataManager::getInstance()->i18n(text);
-    }
-    text = formatMessage(text, value);
+    const std::string text = formatMessage(shop_support::message(key), value);
     if (SceneManager::s_pInstance) {
         SceneManager::s_pInstance->openOneButtonPopup("", text.c_str(), confirmed, nullptr);
     } else if (confirmed) {

@@ -1,16 +1,15 @@
 #include "shop/RewardDialogSupport_internal.h"
 
-#include "data/MasterDataManager.h"
 #include "engine/text/Label.h"
 #include "framework/KRNode.h"
 #include "framework/KRUIManager.h"
 #include "framework/SceneManager.h"
+#include "shop/ShopSupport_internal.h"
 
 namespace reward_dialog {
 
 std::string text(const std::string& key) {
-    MasterDataManager* master = MasterDataManager::getInstance();
-    return master ? master->i18n(key) : key;
+    return shop_support::message(key);
 }
 
 engine::Label* useDialogFont(engine::Node* node) {

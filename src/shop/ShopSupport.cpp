@@ -7,9 +7,12 @@
 #include "data/UserStatusData.h"
 #include "engine/text/Label.h"
 #include "framework/KRNode.h"
+#include "framework/KRSceneManager.h"
 #include "framework/KRUIManager.h"
 #include "framework/SceneManager.h"
 #include "shop/ShopUI.h"
+#include "story/GameManager.h"
+#include "story/GameScene.h"
 
 namespace shop_support {
 
@@ -57,6 +60,14 @@ bool translateMember(const char* name, engine::Node* node, const char* prefix) {
 }
 
 std::string message(const std::string& key) {
+    // Asked as each text is looked up, not kept: the same dialog class opens from the menus and
+    // from the story.
+    const kestro::KRSceneManager* scenes = kestro::KRSceneManager::s_pInstance;
+    const GameManager* game = GameManager::getInstance();
+    if (scenes != nullptr && game != nullptr &&
+        dynamic_cast<GameScene*>(scenes->getCurrentScene()) != nullptr) {
+        return game->getMessage(key);
+    }
     MasterDataManager* master = MasterDataManager::getInstance();
     return master != nullptr ? master->i18n(key) : key;
 }

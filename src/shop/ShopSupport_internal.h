@@ -94,7 +94,8 @@ void translate(engine::Label* label);
 // A member whose name begins with `prefix` is a label showing a message key: translates it.
 // False for other names and nodes.
 bool translateMember(const char* name, engine::Node* node, const char* prefix);
-// The message of a key (the key itself without one).
+// The message of a key (the key itself without one). While a story is the running scene, the
+// dialogs over it speak the language the reader reads it in; everywhere else the primary one.
 std::string message(const std::string& key);
 // "%d" of the value into the label (nothing without a label).
 void writeNumber(engine::Label* label, int value);
