@@ -214,6 +214,8 @@ TEST_F(StoryEndServerTest, ARefusedOfferSpendsNothingAndKeepsTheSave) {
 TEST_F(StoryEndServerTest, ADialogStillOpenWhenTheGameStopsGoesWithIt) {
     engine::RefPtr<StoryEndUI> dialog = openDialog();
     ASSERT_TRUE(dialog);
+    // The server holds its answer, so that a fast machine cannot end the dialog before the stop.
+    ASSERT_TRUE(m_server.queueFault(R"({"fault":"delay","delay_ms":2000})"));
     tapTwice(kEndNext);
     EXPECT_TRUE(dialog->isLocked());
     step();
