@@ -36,6 +36,10 @@ const char* const GameScene::kPreloadLayouts[] = {
     "game/choice_item.ccbi",
     "game/not_enough_ruby.ccbi",
     "game/not_enough_ticket.ccbi",
+    // The economy dialogs the story's notices lead to: without these the story would rely on the
+    // main menu having left them in the cache.
+    "point_get_select.ccbi",
+    "consume_ruby.ccbi",
     nullptr,
 };
 
