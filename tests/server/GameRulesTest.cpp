@@ -76,11 +76,13 @@ TEST_F(RulesTest, FreeTicketsFallDueByTheServerClock) {
         long timestamp;  // its timestamp, relative to the account's creation
     };
     const Case cases[] = {
-        {"one ticket, just before it is due", 0, 8999, 1, 0},
+        // "Just before" keeps a margin of ten seconds: the real clock runs on between the account's
+        // creation and the check, and on a loaded machine that can be more than a second.
+        {"one ticket, just before it is due", 0, 8990, 1, 0},
         {"one ticket, when it is due", 0, 9000, 2, 9000},
         {"one ticket, long after", 0, 100000, 2, 9000},
         {"no ticket, the first due", 1, 9000, 1, 9000},
-        {"no ticket, the second not yet", 1, 17999, 1, 9000},
+        {"no ticket, the second not yet", 1, 17990, 1, 9000},
         {"no ticket, both due", 1, 18000, 2, 18000},
     };
     int device = 0;
@@ -116,8 +118,8 @@ TEST_F(RulesTest, FreeTicketsFallDueByTheServerClock) {
     Balances spent = balances(player);
     EXPECT_EQ(spent.tickets, 1);
     EXPECT_NEAR(spent.timestamp, start.timestamp + 9000, 2);
-    player.setClockOffset(9000 + 8999);
-    ASSERT_TRUE(server().setClockOffset(9000 + 8999));
+    player.setClockOffset(9000 + 8990);
+    ASSERT_TRUE(server().setClockOffset(9000 + 8990));
     EXPECT_EQ(balances(player).tickets, 1);
 }
 

@@ -260,6 +260,8 @@ TEST_F(StoryEndTest, AStoryEndDialogStillOpenWhenTheGameStops) {
     StoryEndUI* offer = readTheFirstChapterOfTheRoute();
     ASSERT_NE(offer, nullptr);
     step(storyread::kDialogSettleFrames);
+    // The server holds its answer, so that the offer is still on its way when the game stops.
+    ASSERT_TRUE(m_server->queueFault(R"({"fault":"delay","delay_ms":2000})"));
     ASSERT_TRUE(storyread::tapButton(offer, StoryEndUI::kNextChapter));
     step();
     EXPECT_TRUE(offer->isLocked());
