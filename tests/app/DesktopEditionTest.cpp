@@ -3,44 +3,19 @@
 // image of the title.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/render/Image.h"
 #include "tests/engine/RenderTestSupport.h"
+#include "tests/support/EditionRun.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
-
-// Runs build/bin/kestro with `arguments` (already quoted for the shell) and a data folder of its
-// own under `home`.
-Outcome runEdition(const std::string& arguments, const std::string& home) {
-    const std::string command = "XDG_DATA_HOME='" + home + "' '" + std::string(KESTRO_BINARY_DIR) +
-                                "/bin/kestro' " + arguments + " 2>&1";
-    Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using Outcome = kestro_test::EditionOutcome;
+using kestro_test::runEdition;
 
 // Writes `text` as the script "title.txt" in `home` and runs it headless, its shots in
 // home/shots.

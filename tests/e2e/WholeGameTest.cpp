@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,35 +21,18 @@
 #include "server/storage/Account.h"
 #include "server/storage/AccountCodec.h"
 #include "tests/engine/RenderTestSupport.h"
+#include "tests/support/EditionRun.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
+using Outcome = kestro_test::EditionOutcome;
 
 // Runs build/bin/kestro headless with `script` and the data folder under `home`.
 Outcome play(const std::string& home, const std::string& script, const std::string& shots) {
     const std::string path = home + "script.txt";
     std::ofstream(path) << script;
-    const std::string command = "XDG_DATA_HOME='" + home + "' '" + std::string(KESTRO_BINARY_DIR) +
-                                "/bin/kestro' --headless --script '" + path + "' --shots '" + shots +
-                                "' 2>&1";
-    Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return kestro_test::runEdition("--headless --script '" + path + "' --shots '" + shots + "'", home);
 }
 
 // The one account of the edition's server, read from its database once the server has stopped.
