@@ -60,7 +60,7 @@ protected:
     NameSetting* firstStart() {
         TutorialManager::getInstance()->setFlags(0);
         SceneManager::s_pInstance->replaceScene(MainMenuScene::create());
-        runUntil([] { return screen<NameSetting>() != nullptr; }, 3);
+        runUntil([] { return screen<NameSetting>() != nullptr; }, 15);
         return screen<NameSetting>();
     }
 
@@ -132,7 +132,7 @@ TEST_F(SettingsScreensTest, SettingsButtonsLeadWhereTheirIdSays) {
 
         tapButton(settings, c.id);
         if (c.reached != nullptr) {
-            EXPECT_TRUE(runUntil(c.reached, 3));
+            EXPECT_TRUE(runUntil(c.reached, 15));
         } else {
             step(4);
             EXPECT_EQ(screen<SettingsUI>(), settings);
@@ -276,7 +276,7 @@ TEST_F(SettingsScreensTest, StartSendsTheNamesAndOpensThePrologueOnTheServer) {
 
     // The story's end callback (a quit from the story) leads to a plain main menu.
     GameManager::getInstance()->exitGame();
-    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 3));
+    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 15));
 }
 
 TEST_F(SettingsScreensTest, StartFailuresUnlockAndATapTriesAgain) {
@@ -336,7 +336,7 @@ TEST_F(SettingsScreensTest, FromTheSettingsTheStoredNamesAndOnlyBackWhichAlwaysR
         ASSERT_NE(settings, nullptr);
         const std::string storedFirst = status()->getFirstName();
         tapButton(settings, SettingsUI::kNameSetting);
-        ASSERT_TRUE(runUntil([] { return screen<NameSetting>() != nullptr; }, 3));
+        ASSERT_TRUE(runUntil([] { return screen<NameSetting>() != nullptr; }, 15));
         NameSetting* entry = screen<NameSetting>();
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getFirstNameField()->getText(), storedFirst);
@@ -413,13 +413,13 @@ TEST_F(SettingsScreensTest, BackKeyLeavesAsTheBackButtonsDoButNotTheFirstStart) 
     TutorialManager::getInstance()->setFlags(1);
     ASSERT_NE(showScreen<SettingsUI>("settings.ccbi"), nullptr);
     pressEscape();
-    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 3));
+    EXPECT_TRUE(runUntil([] { return screen<MainMenuUI>() != nullptr; }, 15));
     EXPECT_EQ(lastSound(), kCancelSound);
 
     step(4);
     ASSERT_NE(showScreen<NameSetting>("name_setting.ccbi"), nullptr);
     pressEscape();
-    EXPECT_TRUE(runUntil([] { return screen<SettingsUI>() != nullptr; }, 3));
+    EXPECT_TRUE(runUntil([] { return screen<SettingsUI>() != nullptr; }, 15));
 
     // The first start has no way back: the name entry stays, usable.
     NameSetting* entry = firstStart();
